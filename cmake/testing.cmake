@@ -1,0 +1,30 @@
+# Test programs: GoogleTest, found natively; built from Debian's googletest sources for Windows.
+# Windows test programs run under Wine through scripts/wine-run.sh (set as the emulator).
+enable_testing()
+
+if(WIN32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh;${BELVARUND_ARCH}")
+  if(NOT TARGET gtest)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+  set(BELVARUND_GTEST_LIBS gtest gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  find_package(Threads REQUIRED)
+  set(BELVARUND_GTEST_LIBS GTest::gtest GTest::gtest_main Threads::Threads)
+endif()
+
+# belvarund_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
+# One program holds many cases: Wine start-up costs seconds, so ctest runs whole programs.
+function(belvarund_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${BELVARUND_GTEST_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
