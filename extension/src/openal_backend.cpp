@@ -1,0 +1,7 @@
+#include "openal_backend.h"
+
+namespace belvarund {
+
+void OpenALBackend::_bind_methods() {}
+
+} // namespace belvarund

@@ -1,0 +1,7 @@
+#include "screen_reader.h"
+
+namespace belvarund {
+
+void ScreenReader::_bind_methods() {}
+
+} // namespace belvarund
