@@ -1,7 +1,154 @@
 #include "raw_keyboard.h"
 
+#include <cstring>
+
+#include "raw_keyboard_keys.h"
+#include "raw_keyboard_windows.h"
+
 namespace belvarund {
 
-void RawKeyboard::_bind_methods() {}
+namespace {
+// The records handed to Windows must be the build's own: event buffer, header, class, device.
+constexpr bool wide_build = sizeof(void *) == 8;
+static_assert(sizeof(RAWINPUT) == (wide_build ? 48 : 40), "RAWINPUT size");
+static_assert(sizeof(RAWINPUTHEADER) == (wide_build ? 24 : 16), "RAWINPUTHEADER size");
+static_assert(sizeof(WNDCLASSEXW) == (wide_build ? 80 : 48), "WNDCLASSEXW size");
+static_assert(sizeof(RAWINPUTDEVICE) == (wide_build ? 16 : 12), "RAWINPUTDEVICE size");
+
+constexpr USHORT usage_page_generic_desktop = 1;
+constexpr USHORT usage_keyboard = 6;
+
+// The window class's procedure lives in this library. Left registered after the library is
+// unloaded, the class would send the windows of a later load into unloaded code, so the class
+// goes with the library (it fails harmlessly while a window of it still exists).
+struct WindowClassOwnership {
+	bool registered_here = false;
+	~WindowClassOwnership() {
+		if (registered_here) {
+			UnregisterClassW(raw_keyboard_class_name, GetModuleHandleW(nullptr));
+		}
+	}
+};
+WindowClassOwnership window_class;
+
+bool foreground_is_ours() {
+	DWORD process = 0;
+	GetWindowThreadProcessId(GetForegroundWindow(), &process);
+	return process == GetCurrentProcessId();
+}
+
+// The slot is emptied first: should the window outlive this call (DestroyWindow from a thread
+// that does not own it fails), its pending messages then find no object.
+void close_window(HWND window) {
+	SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+	DestroyWindow(window);
+}
+} // namespace
+
+struct RawKeyboardWindow {
+	static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+		if (message == WM_INPUT) {
+			take_input(window, lparam);
+		}
+		return DefWindowProcW(window, message, wparam, lparam);
+	}
+
+	static void take_input(HWND window, LPARAM lparam) {
+		auto *keyboard = reinterpret_cast<RawKeyboard *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+		if (keyboard == nullptr) {
+			return;
+		}
+		RAWINPUT event;
+		UINT size = sizeof(event);
+		if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lparam), RID_INPUT, &event, &size, sizeof(RAWINPUTHEADER)) ==
+				~0u) {
+			return;
+		}
+		if (event.header.dwType != RIM_TYPEKEYBOARD) {
+			return;
+		}
+		RawKeyEvent key;
+		key.from_device = event.header.hDevice != nullptr;
+		key.virtual_key = event.data.keyboard.VKey;
+		key.flags = event.data.keyboard.Flags;
+		take_key_event(key, keyboard->count_typed, &foreground_is_ours, keyboard->keys_down, keyboard->presses);
+	}
+};
+
+RawKeyboard::~RawKeyboard() {
+	if (window != nullptr) {
+		RAWINPUTDEVICE removal{usage_page_generic_desktop, usage_keyboard, RIDEV_REMOVE, nullptr};
+		RegisterRawInputDevices(&removal, 1, sizeof(removal)); // fails harmlessly when another removal came first
+		close_window(window);
+		window = nullptr;
+	}
+}
+
+bool RawKeyboard::start() {
+	if (window != nullptr) {
+		return true;
+	}
+	HINSTANCE module = GetModuleHandleW(nullptr);
+
+	WNDCLASSEXW window_class_record{};
+	window_class_record.cbSize = sizeof(window_class_record);
+	window_class_record.style = 0;
+	window_class_record.lpfnWndProc = &RawKeyboardWindow::window_procedure;
+	window_class_record.hInstance = module;
+	window_class_record.lpszClassName = raw_keyboard_class_name;
+	// Fails once the class exists (an earlier start in this process); that class serves.
+	if (RegisterClassExW(&window_class_record) != 0) {
+		window_class.registered_here = true;
+	}
+
+	HWND created = CreateWindowExW(0, raw_keyboard_class_name, raw_keyboard_window_name, 0, 0, 0, 0, 0,
+			HWND_MESSAGE, nullptr, module, nullptr);
+	if (created == nullptr) {
+		return false;
+	}
+	SetWindowLongPtrW(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+	RAWINPUTDEVICE registration{usage_page_generic_desktop, usage_keyboard, RIDEV_INPUTSINK, created};
+	if (!RegisterRawInputDevices(&registration, 1, sizeof(registration))) {
+		close_window(created);
+		return false;
+	}
+	window = created;
+	return true;
+}
+
+bool RawKeyboard::is_running() const {
+	return window != nullptr;
+}
+
+bool RawKeyboard::is_down(int virtual_key) {
+	const auto code = static_cast<std::uint32_t>(virtual_key);
+	if (code > 255 || window == nullptr) {
+		return false;
+	}
+	if (!foreground_is_ours()) {
+		// Releases made while another process had the foreground were never seen.
+		std::memset(keys_down, 0, sizeof(keys_down));
+		return false;
+	}
+	return keys_down[code] == 1;
+}
+
+int RawKeyboard::presses_seen() const {
+	return presses;
+}
+
+void RawKeyboard::count_typed_keys(bool on) {
+	count_typed = on;
+}
+
+void RawKeyboard::_bind_methods() {
+	using godot::ClassDB;
+	ClassDB::bind_method(D_METHOD("start"), &RawKeyboard::start);
+	ClassDB::bind_method(D_METHOD("is_running"), &RawKeyboard::is_running);
+	ClassDB::bind_method(D_METHOD("is_down", "virtual_key"), &RawKeyboard::is_down);
+	ClassDB::bind_method(D_METHOD("presses_seen"), &RawKeyboard::presses_seen);
+	ClassDB::bind_method(D_METHOD("count_typed_keys", "on"), &RawKeyboard::count_typed_keys);
+}
 
 } // namespace belvarund

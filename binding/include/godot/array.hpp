@@ -1,4 +1,5 @@
 #pragma once
+#include "godot/uninitialized.hpp"
 #include <cstdint>
 
 #include "godot/variant.hpp"
@@ -8,6 +9,7 @@ namespace godot {
 class Array {
 public:
 	Array();
+	explicit Array(internal::Uninitialized) {} // the caller constructs the slot through the engine
 	Array(const Array &p_other); // shares the payload
 	Array(Array &&p_other) noexcept;
 	~Array();

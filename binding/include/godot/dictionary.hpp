@@ -1,4 +1,5 @@
 #pragma once
+#include "godot/uninitialized.hpp"
 #include <cstdint>
 
 #include "godot/variant.hpp"
@@ -8,6 +9,7 @@ namespace godot {
 class Dictionary {
 public:
 	Dictionary();
+	explicit Dictionary(internal::Uninitialized) {} // the caller constructs the slot through the engine
 	Dictionary(const Dictionary &p_other); // shares the payload
 	Dictionary(Dictionary &&p_other) noexcept;
 	~Dictionary();

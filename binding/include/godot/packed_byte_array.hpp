@@ -1,4 +1,5 @@
 #pragma once
+#include "godot/uninitialized.hpp"
 #include <cstdint>
 
 namespace godot {
@@ -6,6 +7,7 @@ namespace godot {
 class PackedByteArray {
 public:
 	PackedByteArray();
+	explicit PackedByteArray(internal::Uninitialized) {} // the caller constructs the slot through the engine
 	PackedByteArray(const PackedByteArray &p_other); // shares the payload (copy on write)
 	PackedByteArray(PackedByteArray &&p_other) noexcept;
 	~PackedByteArray();

@@ -1,4 +1,5 @@
 #pragma once
+#include "godot/uninitialized.hpp"
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@ class StringName;
 class String {
 public:
 	String();
+	explicit String(internal::Uninitialized) {} // the caller constructs the slot through the engine
 	String(const char *p_latin1); // each byte one Latin-1 character
 	String(const char16_t *p_utf16); // NUL-terminated UTF-16
 	String(const String &p_other);

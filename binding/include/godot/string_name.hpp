@@ -1,4 +1,5 @@
 #pragma once
+#include "godot/uninitialized.hpp"
 #include "godot/string.hpp"
 
 namespace godot {
@@ -6,6 +7,7 @@ namespace godot {
 class StringName {
 public:
 	StringName();
+	explicit StringName(internal::Uninitialized) {} // the caller constructs the slot through the engine
 	StringName(const char *p_latin1);
 	StringName(const String &p_string);
 	StringName(const StringName &p_other);

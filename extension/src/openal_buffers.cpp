@@ -1,0 +1,72 @@
+// OpenALBackend's buffers: raw PCM handed to OpenAL, which keeps the only copy.
+#include <AL/al.h>
+
+#include "openal_backend.h"
+
+namespace belvarund {
+
+namespace {
+ALenum format_for(bool p_stereo, int32_t p_bits_per_sample) {
+	if (p_stereo) {
+		return p_bits_per_sample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+	}
+	return p_bits_per_sample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+}
+} // namespace
+
+int32_t OpenALBackend::create_buffer(const godot::PackedByteArray &p_pcm, int32_t p_mix_rate, bool p_stereo, int32_t p_bits_per_sample) {
+	if (!require_initialised("create_buffer")) {
+		return 0;
+	}
+	if (p_pcm.is_empty()) {
+		report_error("create_buffer: no sample data");
+		return 0;
+	}
+	if (p_bits_per_sample != 8 && p_bits_per_sample != 16) {
+		report_error("create_buffer: bits_per_sample must be 8 or 16");
+		return 0;
+	}
+	if (p_mix_rate <= 0) {
+		report_error("create_buffer: mix_rate must be positive");
+		return 0;
+	}
+	ALuint name = 0;
+	alGenBuffers(1, &name);
+	if (!check_al_error("alGenBuffers")) {
+		if (name != 0) {
+			alDeleteBuffers(1, &name); // an older pending error failed the check, not this call
+		}
+		return 0;
+	}
+	// Frame alignment is OpenAL's to judge: it refuses a count that splits a frame.
+	alBufferData(name, format_for(p_stereo, p_bits_per_sample), p_pcm.ptr(), static_cast<ALsizei>(p_pcm.size()), p_mix_rate);
+	if (!check_al_error("alBufferData")) {
+		alDeleteBuffers(1, &name);
+		return 0;
+	}
+	if (!buffers.push_back(name)) {
+		alDeleteBuffers(1, &name);
+		report_error("create_buffer: out of memory");
+		return 0;
+	}
+	return static_cast<int32_t>(name);
+}
+
+void OpenALBackend::destroy_buffer(int32_t p_buffer_id) {
+	if (!is_initialised() || p_buffer_id == 0) {
+		return;
+	}
+	const ALuint name = static_cast<ALuint>(p_buffer_id);
+	for (size_t i = 0; i < buffers.size(); ++i) {
+		if (buffers[i] != name) {
+			continue;
+		}
+		// A buffer that a source still holds survives in OpenAL; we forget it all the same.
+		alDeleteBuffers(1, &name);
+		check_al_error("alDeleteBuffers");
+		buffers.erase_at(i);
+		return;
+	}
+}
+
+} // namespace belvarund

@@ -1,0 +1,25 @@
+#pragma once
+// The Windows calls of ScreenReader: the real API on Windows, and on other systems the
+// stand-ins that answer as a Windows machine without a screen reader would.
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#define BELVARUND_WIDE(text) L##text
+#else
+#include "belvarund_platform/screen_reader_platform.h"
+#define BELVARUND_WIDE(text) u##text
+#endif
+
+namespace belvarund {
+// Our UTF-16 strings as the wide strings the API takes (both are 16-bit units on Windows).
+inline const WCHAR *as_wide(const char16_t *text) {
+	return reinterpret_cast<const WCHAR *>(text);
+}
+} // namespace belvarund

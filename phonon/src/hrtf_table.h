@@ -1,0 +1,31 @@
+// The compiled-in HRTF, generated at build time by tools/make_hrtf_table from the MIT KEMAR set.
+#pragma once
+
+namespace phonon {
+namespace table {
+
+// One elevation ring: directions [first, first + count) share this elevation, sorted by azimuth.
+struct Ring {
+    float elevation;  // degrees, -90 (down) .. 90 (up)
+    int first;
+    int count;
+};
+
+extern const int kSampleRate;     // Hz of every filter and delay
+extern const int kTaps;           // minimum-phase taps per ear
+extern const int kDirectionCount;
+extern const int kRingCount;
+extern const Ring kRings[];       // ascending elevation; the first and last are single-point poles
+extern const float kAzimuths[];   // per direction: degrees counter-clockwise from ahead (90 = left)
+extern const float kDelays[];     // per direction and ear (left, right): onset in samples
+extern const float kPeaks[];      // per direction and ear: index of the filter's largest sample
+extern const float kFilters[];    // per direction and ear: kTaps minimum-phase taps
+
+// Fractional-delay interpolator: kKernelPhases rows of kKernelTaps weights; row p reads the
+// signal at p / kKernelPhases past a sample from that sample's neighbours -7 .. +8.
+extern const int kKernelPhases;
+extern const int kKernelTaps;
+extern const float kDelayKernel[];
+
+}  // namespace table
+}  // namespace phonon

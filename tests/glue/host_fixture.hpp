@@ -1,0 +1,22 @@
+#pragma once
+// One engine host for a whole suite: the library is loaded and initialized once, as in a game.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/engine_host.hpp"
+
+class LoadedLibrary : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		engine_ = std::make_unique<host::EngineHost>();
+		ASSERT_TRUE(engine_->load()) << engine_->load_error();
+		engine_->initialize_all();
+	}
+	static void TearDownTestSuite() { engine_.reset(); }
+
+	static host::EngineHost &engine() { return *engine_; }
+
+private:
+	static inline std::unique_ptr<host::EngineHost> engine_;
+};

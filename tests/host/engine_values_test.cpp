@@ -1,0 +1,192 @@
+// The engine host's own side of the interface: the value types and lookups the library relies on,
+// reached through get_proc_address exactly as the library reaches them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/engine_host.hpp"
+
+namespace {
+
+template <typename F>
+F lookup(const char *name) {
+	return reinterpret_cast<F>(host::EngineHost::proc_address()(name));
+}
+
+class EngineValues : public ::testing::Test {
+protected:
+	host::EngineHost engine;
+};
+
+TEST_F(EngineValues, UnknownAndHiddenFunctionsAnswerNullWithAnError) {
+	EXPECT_EQ(host::EngineHost::proc_address()("no_such_function"), nullptr);
+	EXPECT_EQ(engine.errors().size(), 1u);
+	EXPECT_NE(engine.errors()[0].description.find("no_such_function"), std::string::npos);
+	EXPECT_NE(host::EngineHost::proc_address()("mem_alloc"), nullptr);
+}
+
+TEST_F(EngineValues, StringsKeepTheToCharsContract) {
+	auto new_utf8 = lookup<GDExtensionInterfaceStringNewWithUtf8CharsAndLen2>("string_new_with_utf8_chars_and_len2");
+	auto to_utf8 = lookup<GDExtensionInterfaceStringToUtf8Chars>("string_to_utf8_chars");
+	auto to_utf16 = lookup<GDExtensionInterfaceStringToUtf16Chars>("string_to_utf16_chars");
+	auto destroy = lookup<GDExtensionInterfaceVariantGetPtrDestructor>("variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_STRING);
+	ASSERT_NE(destroy, nullptr);
+	const host::ValueStats before = host::live_values();
+	void *s;
+	const std::string text = "h\xC3\xA9llo \xF0\x9F\x8E\xB5"; // é and a musical note (two UTF-16 units)
+	EXPECT_EQ(new_utf8(&s, text.c_str(), static_cast<GDExtensionInt>(text.size())), 0);
+	EXPECT_EQ(to_utf8(&s, nullptr, 0), static_cast<GDExtensionInt>(text.size()));
+	char buffer[4] = {'x', 'x', 'x', 'x'};
+	EXPECT_EQ(to_utf8(&s, buffer, 3), static_cast<GDExtensionInt>(text.size()));
+	EXPECT_EQ(std::string(buffer, 4), "h\xC3\xA9x"); // three bytes written, no terminator
+	EXPECT_EQ(to_utf16(&s, nullptr, 0), 8); // seven characters, the last one a surrogate pair
+	destroy(&s);
+	EXPECT_EQ(host::live_values(), before);
+}
+
+TEST_F(EngineValues, StringCopiesShareAndWritesUnshare) {
+	host::Value a("abc");
+	host::Value b = a;
+	auto index = lookup<char32_t *(*)(GDExtensionStringPtr, GDExtensionInt)>("string_operator_index");
+	*index(b.native(), 0) = U'z';
+	EXPECT_EQ(a.as_string(), "abc");
+	EXPECT_EQ(b.as_string(), "zbc");
+	EXPECT_NE(index(b.native(), 3), nullptr); // the terminator slot
+	EXPECT_EQ(index(b.native(), 4), nullptr);
+}
+
+struct Conversion {
+	host::Value from;
+	GDExtensionVariantType to;
+	host::Value expected;
+};
+
+class Conversions : public ::testing::TestWithParam<Conversion> {
+protected:
+	host::EngineHost engine;
+};
+
+TEST_P(Conversions, AreTheEnginesLenientOnes) {
+	const Conversion &c = GetParam();
+	auto to_type = lookup<GDExtensionInterfaceGetVariantToTypeConstructor>("get_variant_to_type_constructor")(c.to);
+	auto from_type = lookup<GDExtensionInterfaceGetVariantFromTypeConstructor>("get_variant_from_type_constructor")(c.to);
+	ASSERT_NE(to_type, nullptr);
+	alignas(8) unsigned char native[16];
+	host::Value source = c.from;
+	to_type(native, source.variant());
+	alignas(8) unsigned char variant[24];
+	from_type(variant, native);
+	host::Value result = host::Value::adopt(variant);
+	EXPECT_EQ(result, c.expected);
+	if (auto destroy = lookup<GDExtensionInterfaceVariantGetPtrDestructor>("variant_get_ptr_destructor")(c.to))
+		destroy(native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Conversions,
+		::testing::Values(Conversion{host::Value("42"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(42)},
+				Conversion{host::Value(" -7x"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-7)},
+				Conversion{host::Value(), GDEXTENSION_VARIANT_TYPE_INT, host::Value(0)},
+				Conversion{host::Value(2.9), GDEXTENSION_VARIANT_TYPE_INT, host::Value(2)},
+				Conversion{host::Value(true), GDEXTENSION_VARIANT_TYPE_INT, host::Value(1)},
+				Conversion{host::Value(int64_t(4294967296) + 22050), GDEXTENSION_VARIANT_TYPE_INT,
+						host::Value(int64_t(4294967296) + 22050)},
+				Conversion{host::Value(3), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(3.0)},
+				Conversion{host::Value("0.5"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.5)},
+				Conversion{host::Value(0.0), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(false)},
+				Conversion{host::Value("x"), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(true)},
+				Conversion{host::Value(42), GDEXTENSION_VARIANT_TYPE_STRING, host::Value("42")},
+				Conversion{host::Value(1.0), GDEXTENSION_VARIANT_TYPE_STRING, host::Value("1.0")},
+				Conversion{host::Value(7), GDEXTENSION_VARIANT_TYPE_VECTOR3, host::Value(host::Vector3{})},
+				Conversion{host::Value(7), GDEXTENSION_VARIANT_TYPE_DICTIONARY, host::Value::dictionary({})},
+				Conversion{host::Value(host::Bytes{1, 2}), GDEXTENSION_VARIANT_TYPE_ARRAY,
+						host::Value::array({host::Value(1), host::Value(2)})}));
+
+TEST_F(EngineValues, DictionariesKeepOrderAndCompareKeysByValue) {
+	host::Value d = host::Value::dictionary({{host::Value("b"), host::Value(1)}, {host::Value("a"), host::Value(2)}});
+	auto index = lookup<GDExtensionInterfaceDictionaryOperatorIndex>("dictionary_operator_index");
+	host::Value key("b"); // another String payload with the same text
+	GDExtensionVariantPtr v = index(d.native(), key.variant());
+	ASSERT_NE(v, nullptr);
+	EXPECT_EQ(host::Value::copy_of(v), host::Value(1));
+	EXPECT_EQ(d.keys(), (std::vector<std::string>{"b", "a"}));
+	EXPECT_TRUE(index(d.native(), host::Value("c").variant()) != nullptr); // inserts nil
+	EXPECT_EQ(d.keys(), (std::vector<std::string>{"b", "a", "c"}));
+	EXPECT_TRUE(d.get(host::Value("c")).is_nil());
+	EXPECT_TRUE(d.has(host::Value::string_name("a"))); // a StringName key finds its String
+}
+
+TEST_F(EngineValues, ByteArraysCopyOnWrite) {
+	host::Value a(host::Bytes{1, 2, 3});
+	host::Value b = a;
+	auto index = lookup<GDExtensionInterfacePackedByteArrayOperatorIndex>("packed_byte_array_operator_index");
+	*index(b.native(), 1) = 9;
+	EXPECT_EQ(a.as_bytes(), (host::Bytes{1, 2, 3}));
+	EXPECT_EQ(b.as_bytes(), (host::Bytes{1, 9, 3}));
+	EXPECT_EQ(index(b.native(), 3), nullptr);
+}
+
+TEST_F(EngineValues, BuiltinMethodsNeedTheirHash) {
+	auto get = lookup<GDExtensionInterfaceVariantGetPtrBuiltinMethod>("variant_get_ptr_builtin_method");
+	host::Value size = host::Value::string_name("size");
+	EXPECT_NE(get(GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, size.native(), 3173160232), nullptr);
+	engine.clear_captures();
+	EXPECT_EQ(get(GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, size.native(), 1), nullptr);
+	EXPECT_EQ(engine.errors().size(), 1u);
+
+	auto resize = get(GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, host::Value::string_name("resize").native(), 848867239);
+	host::Value bytes(host::Bytes{});
+	int64_t n = 5, error = -1;
+	const void *args[] = {&n};
+	resize(bytes.native(), args, &error, 1);
+	EXPECT_EQ(error, 0);
+	EXPECT_EQ(bytes.size(), 5u);
+}
+
+TEST_F(EngineValues, PrintAndPushErrorAreCaptured) {
+	auto utility = lookup<GDExtensionInterfaceVariantGetPtrUtilityFunction>("variant_get_ptr_utility_function");
+	auto print = utility(host::Value::string_name("print").native(), 2648703342);
+	auto push_error = utility(host::Value::string_name("push_error").native(), 2648703342);
+	ASSERT_NE(print, nullptr);
+	host::Value a("level "), b(3), nil;
+	const void *args[] = {a.variant(), b.variant()};
+	print(nil.variant(), args, 2);
+	push_error(nil.variant(), args, 1);
+	EXPECT_EQ(engine.printed(), std::vector<std::string>{"level 3"});
+	EXPECT_EQ(engine.pushed_errors(), std::vector<std::string>{"level "});
+}
+
+TEST_F(EngineValues, EngineMemoryIsCounted) {
+	auto alloc = lookup<GDExtensionInterfaceMemAlloc>("mem_alloc");
+	auto free = lookup<GDExtensionInterfaceMemFree>("mem_free");
+	const host::MemoryStats before = host::memory_stats();
+	void *p = alloc(100);
+	EXPECT_EQ(host::memory_stats().live_bytes, before.live_bytes + 100);
+	free(p);
+	EXPECT_EQ(host::memory_stats().live_blocks, before.live_blocks);
+	EXPECT_EQ(host::memory_stats().alloc_calls, before.alloc_calls + 1);
+	engine.fail_allocations(true);
+	EXPECT_EQ(alloc(8), nullptr);
+	engine.fail_allocations(false);
+}
+
+TEST_F(EngineValues, ObjectsCountReferencesLikeRefCounted) {
+	auto construct = lookup<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
+	host::Value refcounted = host::Value::string_name("RefCounted");
+	GDExtensionObjectPtr raw = construct(refcounted.native());
+	ASSERT_NE(raw, nullptr);
+	EXPECT_EQ(engine.live_objects(), 1u);
+	{
+		host::Object first = host::Object::from_engine(raw); // takes the pending reference
+		EXPECT_EQ(first.reference_count(), 1);
+		host::Value held(first);
+		EXPECT_EQ(first.reference_count(), 2);
+		EXPECT_EQ(held.to_text(), "<RefCounted#" + std::to_string(static_cast<int64_t>(first.id())) + ">");
+		EXPECT_LT(static_cast<int64_t>(first.id()), 0); // RefCounted ids carry the top bit
+	}
+	EXPECT_EQ(engine.live_objects(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The device watchdog on ALSA's null device: losing the device with the probe, the reopen
+// thread, its spacing, the printed notices, slow reopens, and a system that has no device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alsa_config.h"
+#include "host/engine_host.hpp"
+#include "steam_script.h"
+#include "thread_faults.h"
+
+using Clock = std::chrono::steady_clock;
+using steam_test::Road;
+using steam_test::SteamScript;
+
+namespace {
+
+constexpr char kReopened[] = "Audio: the sound card changed - opened again on ";
+constexpr char kNotReopened[] = "Audio: the sound card changed and no device opened yet; trying again";
+constexpr char kNoDevice[] = "ma_device_init failed - no usable audio output device";
+
+double seconds_since(Clock::time_point p_start) {
+	return std::chrono::duration<double>(Clock::now() - p_start).count();
+}
+
+class SteamWatchdog : public ::testing::TestWithParam<Road> {
+protected:
+	static void SetUpTestSuite() {
+		steam_test::use_null_device();
+		engine_ = std::make_unique<host::EngineHost>();
+		ASSERT_TRUE(engine_->load()) << engine_->load_error();
+		engine_->initialize_all();
+	}
+	static void TearDownTestSuite() { engine_.reset(); }
+
+	void SetUp() override {
+		engine_->clear_captures();
+		script = std::make_unique<SteamScript>(*engine_, GetParam());
+	}
+	void TearDown() override {
+		steam_test::allow_thread_starts();
+		script.reset();
+	}
+
+	bool reopening() {
+		const host::Value status = script->status();
+		return status.size() == 7 && status.get("device").as_string() == "reopening the sound card";
+	}
+	// Drives the watchdog until a step collects a reopen; answers that step's result.
+	bool keep_until_collected(double p_limit_s = 10.0) {
+		const int64_t printed_before = static_cast<int64_t>(engine_->printed().size());
+		const Clock::time_point start = Clock::now();
+		while (seconds_since(start) < p_limit_s) {
+			const bool answer = script->keep_the_device();
+			if (static_cast<int64_t>(engine_->printed().size()) > printed_before) {
+				return answer;
+			}
+			EXPECT_FALSE(answer) << "true only with a notice";
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		ADD_FAILURE() << "no reopen was collected";
+		return false;
+	}
+
+	static inline std::unique_ptr<host::EngineHost> engine_;
+	std::unique_ptr<SteamScript> script;
+};
+
+TEST_P(SteamWatchdog, DoesNothingWithoutABackend) {
+	EXPECT_FALSE(script->keep_the_device());
+	script->call("lose_the_device_for_a_probe");
+	ASSERT_TRUE(script->initialise());
+	script->shutdown();
+	EXPECT_FALSE(script->keep_the_device());
+	EXPECT_TRUE(engine_->printed().empty());
+}
+
+TEST_P(SteamWatchdog, HealthyDeviceIsLeftAlone) {
+	ASSERT_TRUE(script->initialise());
+	const Clock::time_point start = Clock::now();
+	while (seconds_since(start) < 2.5) {
+		ASSERT_FALSE(script->keep_the_device());
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 0);
+	EXPECT_TRUE(engine_->printed().empty());
+}
+
+TEST_P(SteamWatchdog, LostDeviceIsReopenedOnceAndAnnounced) {
+	ASSERT_TRUE(script->initialise());
+	script->call("slow_reopens_for_a_probe", {300});
+	script->call("lose_the_device_for_a_probe");
+	const Clock::time_point first_start = Clock::now();
+	EXPECT_FALSE(script->keep_the_device());
+	EXPECT_TRUE(reopening()) << "the first broken step starts a reopen";
+	EXPECT_TRUE(keep_until_collected());
+	EXPECT_FALSE(script->keep_the_device()) << "collected once";
+
+	const std::vector<std::string> printed = engine_->printed();
+	ASSERT_EQ(printed.size(), 1u);
+	const host::Value status = script->status();
+	EXPECT_EQ(printed[0], kReopened + status.get("device").as_string());
+	EXPECT_EQ(status.get("device_reopens").as_int(), 1);
+	EXPECT_TRUE(script->is_initialised());
+	const int64_t callbacks = status.get("callbacks").as_int();
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_GT(script->status().get("callbacks").as_int(), callbacks) << "the new device plays";
+
+	// Lost again at once: the next reopen waits for the spacing of 2 s between starts.
+	script->call("lose_the_device_for_a_probe");
+	Clock::time_point second_start;
+	do {
+		ASSERT_LT(seconds_since(first_start), 5.0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		EXPECT_FALSE(script->keep_the_device());
+		second_start = Clock::now();
+	} while (!reopening());
+	const double spacing = std::chrono::duration<double>(second_start - first_start).count();
+	EXPECT_GE(spacing, 2.0);
+	EXPECT_LT(spacing, 2.6);
+	EXPECT_TRUE(keep_until_collected());
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 2);
+}
+
+TEST_P(SteamWatchdog, SlowReopenReportsItselfAndKeepsTheBackendInitialised) {
+	ASSERT_TRUE(script->initialise());
+	const int64_t buffer = script->create_buffer(steam_test::tone_pcm(4800));
+	script->call("slow_reopens_for_a_probe", {500});
+	script->call("lose_the_device_for_a_probe");
+	EXPECT_FALSE(script->keep_the_device());
+	const Clock::time_point start = Clock::now();
+	const host::Value status = script->status();
+	ASSERT_EQ(status.keys(), (std::vector<std::string>{"hrtf_enabled", "hrtf_status", "hrtf_name", "hrtf_requested",
+									 "device_reopens", "device_reroutes", "device"}));
+	EXPECT_EQ(status.get("device").as_string(), "reopening the sound card");
+	EXPECT_TRUE(script->is_initialised());
+	EXPECT_NE(script->play(buffer), 0) << "play works while the device reopens";
+	script->call("lose_the_device_for_a_probe"); // during a reopen: nothing
+
+	while (script->keep_the_device() == false && engine_->printed().empty()) {
+		ASSERT_LT(seconds_since(start), 5.0);
+		EXPECT_TRUE(script->is_initialised());
+		EXPECT_TRUE(reopening());
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_GE(seconds_since(start), 0.5);
+	EXPECT_EQ(script->status().size(), 28u);
+	EXPECT_EQ(engine_->printed().size(), 1u);
+}
+
+TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
+	ASSERT_TRUE(script->initialise());
+	script->call("slow_reopens_for_a_probe", {5000});
+	script->call("lose_the_device_for_a_probe");
+	EXPECT_FALSE(script->keep_the_device());
+	const Clock::time_point start = Clock::now();
+	script->shutdown();
+	const double waited = seconds_since(start);
+	EXPECT_GE(waited, 2.9);
+	EXPECT_LT(waited, 4.0);
+	EXPECT_TRUE(script->is_initialised()) << "nothing was released";
+	EXPECT_TRUE(reopening());
+
+	std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the thread has finished by now
+	script->shutdown();
+	EXPECT_FALSE(script->is_initialised());
+	EXPECT_EQ(script->status().size(), 3u);
+	EXPECT_TRUE(engine_->printed().empty()) << "a reopen that shutdown ended is not announced";
+	ASSERT_TRUE(script->initialise());
+}
+
+TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
+	ASSERT_TRUE(script->initialise());
+	script->create_buffer(steam_test::tone_pcm(480));
+	script->call("slow_reopens_for_a_probe", {1500});
+	script->call("lose_the_device_for_a_probe");
+	EXPECT_FALSE(script->keep_the_device());
+	const size_t objects = engine_->live_objects();
+	const Clock::time_point start = Clock::now();
+	script.reset(); // the last reference: the destructor runs
+	EXPECT_GE(seconds_since(start), 1.4);
+	EXPECT_EQ(engine_->live_objects(), objects - 1);
+	script = std::make_unique<SteamScript>(*engine_, GetParam());
+	EXPECT_TRUE(script->initialise()) << "the device is free again";
+}
+
+TEST_P(SteamWatchdog, NoUsableDeviceAtInitialise) {
+	steam_test::refuse_thread_starts_after(0);
+	EXPECT_FALSE(script->initialise());
+	steam_test::allow_thread_starts();
+	EXPECT_EQ(script->last_error(), kNoDevice);
+	EXPECT_FALSE(script->is_initialised());
+	EXPECT_EQ(script->status().size(), 3u);
+	EXPECT_TRUE(script->initialise()) << "everything was released, so it starts afresh";
+}
+
+TEST_P(SteamWatchdog, ReopenThatFindsNoDeviceKeepsTrying) {
+	ASSERT_TRUE(script->initialise());
+	script->call("lose_the_device_for_a_probe");
+	steam_test::refuse_thread_starts_after(1); // the reopen thread starts, the device's thread does not
+	EXPECT_FALSE(keep_until_collected());
+	steam_test::allow_thread_starts();
+	EXPECT_EQ(engine_->printed(), (std::vector<std::string>{kNotReopened}));
+	EXPECT_EQ(script->last_error(), kNoDevice);
+	EXPECT_FALSE(script->is_initialised());
+	EXPECT_EQ(script->status().size(), 3u);
+	EXPECT_FALSE(script->initialise());
+	EXPECT_EQ(script->last_error(), "already initialised");
+	EXPECT_EQ(script->create_buffer(steam_test::tone_pcm(10)), 0);
+	EXPECT_EQ(script->last_error(), "create_buffer: backend is not initialised");
+
+	EXPECT_TRUE(keep_until_collected()) << "the next attempt, 2 s later, finds the device";
+	EXPECT_TRUE(script->is_initialised());
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 2);
+	ASSERT_EQ(engine_->printed().size(), 2u);
+	EXPECT_EQ(engine_->printed()[1].rfind(kReopened, 0), 0u);
+}
+
+TEST_P(SteamWatchdog, ReopenThreadThatCannotStartIsDropped) {
+	ASSERT_TRUE(script->initialise());
+	script->call("lose_the_device_for_a_probe");
+	steam_test::refuse_thread_starts_after(0);
+	const Clock::time_point attempt = Clock::now();
+	EXPECT_FALSE(script->keep_the_device());
+	steam_test::allow_thread_starts();
+	EXPECT_FALSE(reopening());
+	EXPECT_TRUE(script->is_initialised()) << "the device was left as it was";
+	while (seconds_since(attempt) < 1.8) {
+		EXPECT_FALSE(script->keep_the_device());
+		ASSERT_FALSE(reopening()) << "no new attempt within 2 s";
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_TRUE(engine_->printed().empty());
+	EXPECT_TRUE(keep_until_collected());
+	EXPECT_GE(seconds_since(attempt), 2.0);
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant, Road::pointer), steam_test::road_name);
+
+} // namespace
