@@ -7,6 +7,15 @@ else()
   target_include_directories(belvarund_audio PRIVATE ${PROJECT_SOURCE_DIR}/phonon/include)
 endif()
 
+# Debian's miniaudio header sits among the system headers, which a cross compiler must not
+# search; the build tree gets a folder holding only that header.
+find_path(BELVARUND_MINIAUDIO_DIR miniaudio.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+if(NOT BELVARUND_MINIAUDIO_DIR)
+  message(FATAL_ERROR "miniaudio.h not found (Debian package libminiaudio-dev)")
+endif()
+configure_file(${BELVARUND_MINIAUDIO_DIR}/miniaudio.h ${CMAKE_BINARY_DIR}/miniaudio/miniaudio.h COPYONLY)
+target_include_directories(belvarund_audio PRIVATE ${CMAKE_BINARY_DIR}/miniaudio)
+
 if(WIN32)
   # miniaudio loads its Windows audio APIs at run time; ole32 is the one it links directly.
   target_link_libraries(belvarund_audio PRIVATE ole32)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # wine-run.sh <x86_64|x86_32> <program.exe> [args...]   run a Windows program under Wine
-# wine-run.sh --prepare                                   make the prefix and start its server
+# wine-run.sh --prepare                                   make the prefix (once, before a test run)
 #
 # Both architectures run in one 64-bit (WoW64) prefix, as a 32-bit game runs on 64-bit Windows.
 # The prefix is made on first use; several runs at once share it (its creation is serialized).
@@ -84,8 +84,6 @@ with_display() {
 
 if [ "${1:-}" = "--prepare" ]; then
 	prefix_ready || make_prefix
-	# A persistent server saves every later program its start-up.
-	[ -n "$wineserver_bin" ] && "$wineserver_bin" -p >/dev/null 2>&1 || true
 	exit 0
 fi
 

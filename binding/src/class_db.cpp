@@ -18,7 +18,7 @@ std::string text_of(const StringName &p_name) {
 void report_declaration_error(const char *p_format, const std::string &p_class, const std::string &p_method) {
 	char message[512];
 	std::snprintf(message, sizeof(message), p_format, p_class.c_str(), p_method.c_str());
-	BELVARUND_REPORT_ERROR(message);
+	internal::report_error(message, "bind_methodfi", __FILE__, __LINE__);
 }
 } // namespace
 

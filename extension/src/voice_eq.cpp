@@ -213,12 +213,16 @@ bool voice_eq_samples(const uint8_t *in, size_t size, uint8_t *out, int rate, bo
 godot::PackedByteArray voice_eq_filter(const godot::PackedByteArray &data, int rate, bool stereo,
 		float highpass_hz, float peak_hz, float peak_db) {
 	const int64_t size = data.size();
+	// Too short or a rate below 1: the input itself, without sizing a result first.
+	if (size < (stereo ? 4 : 2) || rate < 1)
+		return data;
 	godot::PackedByteArray result;
-	if (size > 0 && result.resize(size) == 0 &&
-			voice_eq_samples(data.ptr(), static_cast<size_t>(size), result.ptrw(), rate, stereo,
-					highpass_hz, peak_hz, peak_db))
+	const uint8_t *in = data.ptr();
+	uint8_t *out = result.resize(size) == 0 ? result.ptrw() : nullptr;
+	if (in != nullptr && out != nullptr &&
+			voice_eq_samples(in, static_cast<size_t>(size), out, rate, stereo, highpass_hz, peak_hz, peak_db))
 		return result;
-	// Too short, a rate below 1, or no memory: the input itself, shared, is the copy.
+	// No memory for the result or the working buffer: the input itself, shared, is the copy.
 	return data;
 }
 

@@ -97,6 +97,7 @@ void native_default(uint32_t type, void *dst); // uninit -> empty value
 void native_copy(uint32_t type, void *dst, const void *src); // uninit dst
 void native_destroy(uint32_t type, void *p);
 bool has_destructor(uint32_t type);
+size_t native_size(uint32_t type); // bytes of the native representation
 
 // Variants.
 void var_nil(void *v);
@@ -109,6 +110,7 @@ inline uint32_t var_type(const void *v) { return static_cast<const Var *>(v)->ty
 inline void *var_native(void *v) { return static_cast<Var *>(v)->data; }
 inline const void *var_native(const void *v) { return static_cast<const Var *>(v)->data; }
 void var_from_object(void *dst, EngineObject *object); // takes a reference for RefCounted
+EngineObject *var_object(const void *var); // the object of an OBJECT Variant
 
 // Scalar helpers and conversions.
 int64_t to_int(const void *var);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "hrtf_table.h"
 
 namespace phonon {
@@ -31,6 +33,8 @@ bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
         ok = ok && (cur_[i] = alloc.floats(size_t(stride_))) && (next_[i] = alloc.floats(size_t(stride_)));
     ok = ok && (z_re_ = alloc.floats(size_t(n))) && (z_im_ = alloc.floats(size_t(n)));
     ok = ok && (o_re_ = alloc.floats(size_t(n))) && (o_im_ = alloc.floats(size_t(n)));
+    ok = ok && (mirror_re_ = alloc.floats(size_t(n / 2 + 4))) && (mirror_im_ = alloc.floats(size_t(n / 2 + 4)));
+    ok = ok && table::kKernelTaps == 16;
     if (!ok) release(alloc);
     return ok;
 }
@@ -50,7 +54,7 @@ void BinauralRenderer::release(const Allocator& alloc) {
         alloc.release(next_[i]);
         cur_[i] = next_[i] = nullptr;
     }
-    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_}) {
+    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_, &mirror_re_, &mirror_im_}) {
         alloc.release(*p);
         *p = nullptr;
     }
@@ -68,26 +72,26 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
     DirectionBlend blend;
     blend_for(t.azimuth, t.elevation, t.bilinear, blend);
     const HrtfSet& h = *t.hrtf;
-    const int bins = fft_.bins();
     const float b = t.spatial_blend;
     for (int ear = 0; ear < 2; ++ear) {
         float* re = next_[2 * ear];
         float* im = next_[2 * ear + 1];
         // Away from full spatialisation the filters move toward a flat, zero-phase response.
-        const float flat = (1.0f - b) / float(fft_.size());
-        for (int k = 0; k < bins; ++k) {
-            re[k] = flat;
-            im[k] = 0.0f;
+        const __m128 flat = _mm_set1_ps((1.0f - b) / float(fft_.size()));
+        for (int k = 0; k < stride_; k += 4) {
+            _mm_store_ps(re + k, flat);
+            _mm_store_ps(im + k, _mm_setzero_ps());
         }
         float d = 0.0f, p = 0.0f;
         for (int i = 0; i < blend.count; ++i) {
-            const float w = blend.weight[i] * b;
-            const float* s = h.spectrum(blend.index[i], ear);
-            for (int k = 0; k < bins; ++k) {
-                re[k] += w * s[k];
-                im[k] += w * s[stride_ + k];
+            const __m128 w = _mm_set1_ps(blend.weight[i] * b);
+            const float* s_re = h.spectrum(blend.index[i], ear);
+            const float* s_im = s_re + stride_;
+            for (int k = 0; k < stride_; k += 4) {
+                _mm_store_ps(re + k, _mm_add_ps(_mm_load_ps(re + k), _mm_mul_ps(w, _mm_load_ps(s_re + k))));
+                _mm_store_ps(im + k, _mm_add_ps(_mm_load_ps(im + k), _mm_mul_ps(w, _mm_load_ps(s_im + k))));
             }
-            d += w * h.delay(blend.index[i], ear);
+            d += blend.weight[i] * b * h.delay(blend.index[i], ear);
             p += blend.weight[i] * h.peak(blend.index[i], ear);
         }
         next_delay_[ear] = std::min(std::max(d, 0.0f), kMaxDelay);
@@ -100,41 +104,104 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
     const int half = n / 2;
     const float *xlr = x_re_[0], *xli = x_im_[0], *xrr = x_re_[1], *xri = x_im_[1];
     const float *flr = f[0], *fli = f[1], *frr = f[2], *fri = f[3];
-    // Both ears in one complex inverse: z = yL + i yR, built from their half spectra.
-    for (int k = 0; k <= half; ++k) {
-        const float lr = xlr[k] * flr[k] - xli[k] * fli[k];
-        const float li = xlr[k] * fli[k] + xli[k] * flr[k];
-        const float rr = xrr[k] * frr[k] - xri[k] * fri[k];
-        const float ri = xrr[k] * fri[k] + xri[k] * frr[k];
+    // Both ears in one complex inverse: z = yL + i yR. Bin k gives z[k] directly and, by the
+    // symmetry of real signals' spectra, z[n - k] too (stored in reverse order below).
+    for (int k = 0; k < half; k += 4) {
+        const __m128 a_r = _mm_load_ps(xlr + k), a_i = _mm_load_ps(xli + k);
+        const __m128 b_r = _mm_load_ps(flr + k), b_i = _mm_load_ps(fli + k);
+        const __m128 c_r = _mm_load_ps(xrr + k), c_i = _mm_load_ps(xri + k);
+        const __m128 d_r = _mm_load_ps(frr + k), d_i = _mm_load_ps(fri + k);
+        const __m128 lr = _mm_sub_ps(_mm_mul_ps(a_r, b_r), _mm_mul_ps(a_i, b_i));
+        const __m128 li = _mm_add_ps(_mm_mul_ps(a_r, b_i), _mm_mul_ps(a_i, b_r));
+        const __m128 rr = _mm_sub_ps(_mm_mul_ps(c_r, d_r), _mm_mul_ps(c_i, d_i));
+        const __m128 ri = _mm_add_ps(_mm_mul_ps(c_r, d_i), _mm_mul_ps(c_i, d_r));
+        _mm_store_ps(zr + k, _mm_sub_ps(lr, ri));
+        _mm_store_ps(zi + k, _mm_add_ps(li, rr));
+        // Bins k .. k+3 mirror to n-k .. n-k-3: reversed, stored at n-k-3 (bin 0 lands on n, unused).
+        const __m128 mr = _mm_add_ps(lr, ri), mi = _mm_sub_ps(rr, li);
+        _mm_storeu_ps(mirror_re_ + (half - k - 3), _mm_shuffle_ps(mr, mr, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(mirror_im_ + (half - k - 3), _mm_shuffle_ps(mi, mi, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    // Nyquist bin, then the mirrored half: z[half + j] for j = 1 .. half-1 is mirror[j].
+    {
+        const int k = half;
+        const float lr = xlr[k] * flr[k] - xli[k] * fli[k], li = xlr[k] * fli[k] + xli[k] * flr[k];
+        const float rr = xrr[k] * frr[k] - xri[k] * fri[k], ri = xrr[k] * fri[k] + xri[k] * frr[k];
         zr[k] = lr - ri;
         zi[k] = li + rr;
-        if (k > 0 && k < half) {
-            zr[n - k] = lr + ri;
-            zi[n - k] = rr - li;
-        }
     }
+    std::memcpy(zr + half + 1, mirror_re_ + 1, sizeof(float) * size_t(half - 1));
+    std::memcpy(zi + half + 1, mirror_im_ + 1, sizeof(float) * size_t(half - 1));
     ifft_.inverse(zr, zi);
 }
 
+namespace {
+// Sum of 16 products: the interpolator's taps against 16 neighbouring samples.
+inline float dot16(const float* k, const float* s) {
+    __m128 acc = _mm_mul_ps(_mm_loadu_ps(k), _mm_loadu_ps(s));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(k + 4), _mm_loadu_ps(s + 4)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(k + 8), _mm_loadu_ps(s + 8)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(k + 12), _mm_loadu_ps(s + 12)));
+    acc = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
+    acc = _mm_add_ss(acc, _mm_shuffle_ps(acc, acc, 1));
+    return _mm_cvtss_f32(acc);
+}
+}  // namespace
+
 void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
     float* line = line_[ear];
-    const int taps = table::kKernelTaps;
+    constexpr int kTaps = 16;  // the table's interpolator width; checked in init()
     const int phases = table::kKernelPhases;
-    const float step = (to - from) / float(frame_);
-    for (int i = 0; i < frame_; ++i) {
-        const float d = (i + 1 == frame_ ? to : from + step * float(i + 1)) + float(kDelayLatency);
-        const float pos = float(history_ + i) - d;  // fractional read position in the line
-        int base = int(std::floor(pos));
-        int phase = int(std::lround((pos - float(base)) * float(phases)));
-        if (phase == phases) {
-            phase = 0;
-            ++base;
+    const int left = kTaps / 2 - 1;
+    if (from == to) {
+        // A fixed delay: one interpolator row for the whole block, run as a plain FIR.
+        const float pos = float(history_) - (to + float(kDelayLatency));
+        int base = int(pos);  // pos > 0: truncation is floor
+        int phase = int((pos - float(base)) * float(phases) + 0.5f);
+        if (phase == phases) phase = 0, ++base;
+        const float* k = table::kDelayKernel + size_t(phase) * kTaps;
+        const float* s = line + base - left;
+        int i = 0;
+        for (; i + 4 <= frame_; i += 4) {
+            __m128 acc = _mm_setzero_ps();
+            for (int j = 0; j < kTaps; ++j) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(k[j]), _mm_loadu_ps(s + i + j)));
+            _mm_storeu_ps(out + i, acc);
         }
-        const float* k = table::kDelayKernel + size_t(phase) * size_t(taps);
-        const float* s = line + base - (taps / 2 - 1);
-        float acc = 0.0f;
-        for (int j = 0; j < taps; ++j) acc += k[j] * s[j];
-        out[i] = acc;
+        for (; i < frame_; ++i) {
+            float acc = 0.0f;
+            for (int j = 0; j < kTaps; ++j) acc += k[j] * s[i + j];
+            out[i] = acc;
+        }
+    } else {
+        // A gliding delay: the read point moves a little every sample. Read points are
+        // worked out four at a time.
+        const float step = (to - from) / float(frame_);
+        const __m128 lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 scale = _mm_set1_ps(float(phases));
+        alignas(16) int bases[4], rows[4];
+        int i = 0;
+        for (; i + 4 <= frame_; i += 4) {
+            const __m128 n = _mm_add_ps(_mm_set1_ps(float(i + 1)), lane);
+            const __m128 d = _mm_add_ps(_mm_set1_ps(from + float(kDelayLatency)), _mm_mul_ps(_mm_set1_ps(step), n));
+            const __m128 pos = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(history_ + i)), lane), d);
+            const __m128i base = _mm_cvttps_epi32(pos);
+            const __m128 frac = _mm_sub_ps(pos, _mm_cvtepi32_ps(base));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bases), base);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows),
+                            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(frac, scale), _mm_set1_ps(0.5f))));
+            for (int j = 0; j < 4; ++j) {
+                int b = bases[j], r = rows[j];
+                if (r >= phases) r = 0, ++b;
+                out[i + j] = dot16(table::kDelayKernel + size_t(r) * kTaps, line + b - left);
+            }
+        }
+        for (; i < frame_; ++i) {
+            const float pos = float(history_ + i) - (from + step * float(i + 1) + float(kDelayLatency));
+            int b = int(pos);
+            int r = int((pos - float(b)) * float(phases) + 0.5f);
+            if (r >= phases) r = 0, ++b;
+            out[i] = dot16(table::kDelayKernel + size_t(r) * kTaps, line + b - left);
+        }
     }
     std::memmove(line, line + frame_, sizeof(float) * size_t(history_));
 }

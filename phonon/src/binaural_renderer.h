@@ -64,6 +64,8 @@ private:
     float* z_im_ = nullptr;
     float* o_re_ = nullptr;   // the same with the old filters while crossfading
     float* o_im_ = nullptr;
+    float* mirror_re_ = nullptr;  // the upper half of z in reverse, before it is copied into place
+    float* mirror_im_ = nullptr;
     float* input_[2] = {};    // each ear's input: keep_ earlier samples, then the block
     float* line_[2] = {};     // delay lines: history_ past samples, then the block
     float delay_[2] = {0, 0};

@@ -77,7 +77,55 @@ void ComplexFft::forward(float* re, float* im) const {
         re[i + 3] = a1r - a3i;
         im[i + 3] = a1i + a3r;
     }
-    for (int h = 4; h < n; h <<= 1) {
+    int h = 4;
+    // Two radix-2 stages (half-sizes h and 2h) per pass over the data.
+    for (; 4 * h <= n; h <<= 2) {
+        const float* w1r = tw_re_ + h;
+        const float* w1i = tw_im_ + h;
+        const float* w2r = tw_re_ + 2 * h;
+        const float* w2i = tw_im_ + 2 * h;
+        for (int i = 0; i < n; i += 4 * h) {
+            float* ar = re + i;
+            float* ai = im + i;
+            for (int j = 0; j < h; j += 4) {
+                const __m128 t1r = _mm_load_ps(w1r + j), t1i = _mm_load_ps(w1i + j);
+                const __m128 t2r = _mm_load_ps(w2r + j), t2i = _mm_load_ps(w2i + j);
+                const __m128 a_r = _mm_load_ps(ar + j), a_i = _mm_load_ps(ai + j);
+                __m128 b_r = _mm_load_ps(ar + h + j), b_i = _mm_load_ps(ai + h + j);
+                const __m128 c_r = _mm_load_ps(ar + 2 * h + j), c_i = _mm_load_ps(ai + 2 * h + j);
+                __m128 d_r = _mm_load_ps(ar + 3 * h + j), d_i = _mm_load_ps(ai + 3 * h + j);
+                // First stage: (a, b) and (c, d) with twiddle t1.
+                __m128 x_r = _mm_sub_ps(_mm_mul_ps(b_r, t1r), _mm_mul_ps(b_i, t1i));
+                __m128 x_i = _mm_add_ps(_mm_mul_ps(b_r, t1i), _mm_mul_ps(b_i, t1r));
+                b_r = x_r;
+                b_i = x_i;
+                x_r = _mm_sub_ps(_mm_mul_ps(d_r, t1r), _mm_mul_ps(d_i, t1i));
+                x_i = _mm_add_ps(_mm_mul_ps(d_r, t1i), _mm_mul_ps(d_i, t1r));
+                d_r = x_r;
+                d_i = x_i;
+                const __m128 p_r = _mm_add_ps(a_r, b_r), p_i = _mm_add_ps(a_i, b_i);  // A'
+                const __m128 q_r = _mm_sub_ps(a_r, b_r), q_i = _mm_sub_ps(a_i, b_i);  // B'
+                const __m128 u_r = _mm_add_ps(c_r, d_r), u_i = _mm_add_ps(c_i, d_i);  // C'
+                const __m128 v_r = _mm_sub_ps(c_r, d_r), v_i = _mm_sub_ps(c_i, d_i);  // D'
+                // Second stage: (A', C') with t2, (B', D') with -i t2.
+                const __m128 e_r = _mm_sub_ps(_mm_mul_ps(u_r, t2r), _mm_mul_ps(u_i, t2i));
+                const __m128 e_i = _mm_add_ps(_mm_mul_ps(u_r, t2i), _mm_mul_ps(u_i, t2r));
+                const __m128 g_r = _mm_sub_ps(_mm_mul_ps(v_r, t2r), _mm_mul_ps(v_i, t2i));
+                const __m128 g_i = _mm_add_ps(_mm_mul_ps(v_r, t2i), _mm_mul_ps(v_i, t2r));
+                // (-i) * g = (g_i, -g_r)
+                _mm_store_ps(ar + j, _mm_add_ps(p_r, e_r));
+                _mm_store_ps(ai + j, _mm_add_ps(p_i, e_i));
+                _mm_store_ps(ar + 2 * h + j, _mm_sub_ps(p_r, e_r));
+                _mm_store_ps(ai + 2 * h + j, _mm_sub_ps(p_i, e_i));
+                _mm_store_ps(ar + h + j, _mm_add_ps(q_r, g_i));
+                _mm_store_ps(ai + h + j, _mm_sub_ps(q_i, g_r));
+                _mm_store_ps(ar + 3 * h + j, _mm_sub_ps(q_r, g_i));
+                _mm_store_ps(ai + 3 * h + j, _mm_add_ps(q_i, g_r));
+            }
+        }
+    }
+    // A last single stage when the count of stages is odd.
+    for (; h < n; h <<= 1) {
         const float* wr = tw_re_ + h;
         const float* wi = tw_im_ + h;
         for (int i = 0; i < n; i += 2 * h) {

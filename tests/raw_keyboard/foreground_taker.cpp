@@ -4,6 +4,9 @@
 
 namespace {
 LRESULT CALLBACK taker_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+	if (message == WM_SETFOCUS) {
+		SetWindowTextW(window, L"other process ready"); // the keyboard focus has arrived
+	}
 	if (message == WM_DESTROY) {
 		PostQuitMessage(0);
 		return 0;

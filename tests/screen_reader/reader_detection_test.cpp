@@ -37,6 +37,8 @@ TEST_P(ReaderDetection, AnswersFollowTheThreeRulesAndTheFlag) {
 			{"NVDA running and JAWS's window", Nvda::running, 0, true, false, true, "NVDA", true},
 			{"everything", Nvda::running, 0, true, true, true, "NVDA", true},
 	};
+	JawsApiDouble jaws; // registered, yet detection must never make JAWS's object
+	jaws.register_class();
 	for (const Situation &s : situations) {
 		SCOPED_TRACE(s.what);
 		std::unique_ptr<NvdaClientDouble> client;
@@ -55,6 +57,8 @@ TEST_P(ReaderDetection, AnswersFollowTheThreeRulesAndTheFlag) {
 		EXPECT_EQ(reader.a_reader_is_on(), s.a_reader_is_on);
 		EXPECT_EQ(reader.get_last_error(), message_before); // the queries record nothing
 	}
+	EXPECT_EQ(jaws.objects_made(), 0);
+	EXPECT_FALSE(thread_has_com());
 }
 
 TEST_P(ReaderDetection, EveryQueryAsksNvdaAfresh) {

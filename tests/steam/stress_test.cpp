@@ -49,7 +49,7 @@ TEST_P(SteamStress, PlayStopMoveAndReapWhileTheAudioThreadRuns) {
 		if (pick < 35) {
 			const bool on_spare = pick < 3;
 			const int64_t buffer = on_spare ? spare : sounds[random() % 3];
-			const int64_t handle = script.play(buffer, {1.0f, 0.0f, -1.0f}, -30.0f, 1.0f, random() % 4 == 0);
+			const int64_t handle = script.play(buffer, {1.0f, 0.0f, -1.0f}, -30.0f, 1.0f, random() % 8 == 0);
 			if (handle == 0) {
 				ASSERT_EQ(script.last_error(), "play: no free voice; all 32 are sounding at once") << call;
 			} else {
@@ -75,7 +75,13 @@ TEST_P(SteamStress, PlayStopMoveAndReapWhileTheAudioThreadRuns) {
 			}
 		}
 		if (handles.size() > 64) {
-			handles.erase(handles.begin(), handles.begin() + 32);
+			std::vector<int64_t> sounding;
+			for (int64_t handle : handles) {
+				if (script.is_playing(handle)) {
+					sounding.push_back(handle);
+				}
+			}
+			handles.swap(sounding);
 		}
 	}
 	EXPECT_GT(script.status().get("callbacks").as_int(), callbacks_before + 10) << "the audio thread ran meanwhile";

@@ -31,7 +31,7 @@ class SteamWatchdog : public ::testing::TestWithParam<Road> {
 protected:
 	static void SetUpTestSuite() {
 		steam_test::use_null_device();
-		engine_ = std::make_unique<host::EngineHost>();
+		host::HostOptions o; o.private_copy = false; engine_ = std::make_unique<host::EngineHost>(o);
 		ASSERT_TRUE(engine_->load()) << engine_->load_error();
 		engine_->initialize_all();
 	}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "gdextension/engine_interface.h"
 #include "godot/vector3.hpp"
@@ -40,6 +41,9 @@ public:
 	Variant(int32_t p_value); // sign-extended to the engine's 64-bit integer
 	Variant(int64_t p_value);
 	Variant(uint64_t p_value);
+	// Any other integer type (unsigned, long, size_t on 32-bit, ...) as the engine's 64-bit integer.
+	template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+	Variant(T p_value) : Variant(static_cast<int64_t>(p_value)) {}
 	Variant(float p_value); // widened exactly
 	Variant(double p_value);
 	Variant(const char *p_latin1);

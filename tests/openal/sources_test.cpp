@@ -1,0 +1,303 @@
+// OpenALBackend's sources, listener and gain law on OpenAL Soft's null device. Natively the
+// source properties are read back from OpenAL itself (al_probe.h).
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "al_probe.h"
+#include "openal_script.h"
+
+namespace openal_test {
+namespace {
+
+class Sources : public ::testing::TestWithParam<Road> {
+protected:
+	void SetUp() override {
+		Engine::get().clear_captures();
+		ASSERT_TRUE(b.initialise(false));
+		buffer = b.tone_buffer();
+		ASSERT_NE(buffer, 0);
+	}
+	float al_gain(int64_t source) const { return probe_source_float(source, AL_GAIN); }
+
+	Backend b{GetParam()};
+	int64_t buffer = 0;
+};
+
+struct GainCase {
+	const char *what;
+	host::Vector3 position;
+	float gain_db;
+	float master_db;
+	bool law;
+	float linear; // AL_GAIN
+	double reported_db; // get_source_gain_db
+};
+
+TEST_P(Sources, EachSourceGetsMasterOwnGainAndTheDistanceLaw) {
+	const std::vector<GainCase> cases = {
+		{"on the listener", at(0, 0, 0), 0, 0, true, 1.0f, 0.0},
+		{"exactly 1 unit away", at(0, 0, -1), 0, 0, true, 1.0f, 0.0},
+		{"2 units away: half the amplitude", at(0, 2, 0), 0, 0, true, 0.5f, -6.0206},
+		{"10 units away", at(6, 0, -8), 0, 0, true, 0.1f, -20.0},
+		{"10 units away, law off", at(6, 0, -8), 0, 0, false, 1.0f, 0.0},
+		{"500 units away", at(500, 0, 0), 0, 0, true, 0.002f, -53.9794},
+		{"2000 units away is silence", at(0, -2000, 0), 0, 0, true, 0.0f, -60.0},
+		{"own gain -20 dB", at(0, 0, -1), -20, 0, true, 0.1f, -20.0},
+		{"own gain +6 dB", at(0, 0, -1), 6, 0, true, 1.99526f, 6.0},
+		{"own gain -100 dB floors at -60", at(0, 0, -1), -100, 0, true, 0.0f, -60.0},
+		{"own gain NaN is silence", at(0, 0, -1), kNaN, 0, true, 0.0f, -60.0},
+		{"master -10 dB is left out of the report", at(0, 0, -1), 0, -10, true, 0.316228f, 0.0},
+		{"master -60 dB silences", at(0, 0, -1), 0, -60, true, 0.0f, 0.0},
+		{"master +3 and 10 units", at(10, 0, 0), -3, 3, true, 0.1f, -23.0},
+	};
+	for (const GainCase &c : cases) {
+		SCOPED_TRACE(c.what);
+		b.call("set_master_gain_db", {c.master_db});
+		b.call("set_distance_law_enabled", {c.law});
+		const int64_t source = b.play(buffer, c.position, c.gain_db, 1.0f, true);
+		ASSERT_NE(source, 0) << b.last_error();
+		EXPECT_NEAR(b.source_gain_db(source), c.reported_db, 1e-3);
+		if (kCanProbe) {
+			EXPECT_NEAR(al_gain(source), c.linear, 1e-5);
+			EXPECT_EQ(probe_source_float(source, AL_ROLLOFF_FACTOR), 0.0f);
+			EXPECT_EQ(probe_source_int(source, AL_SOURCE_RELATIVE), AL_FALSE);
+			EXPECT_EQ(probe_source_int(source, AL_LOOPING), AL_TRUE);
+			EXPECT_EQ(probe_source_int(source, AL_BUFFER), buffer);
+		}
+		b.stop(source);
+	}
+	EXPECT_FALSE(b.had_error()) << b.last_error();
+}
+
+TEST_P(Sources, MasterGainAndTheLawSwitchReachEveryHeldSource) {
+	const int64_t near_source = b.play(buffer, at(0, 0, -1), 0, 1, true);
+	const int64_t far_source = b.play(buffer, at(0, 0, -10), 0, 1, true);
+	b.call("set_master_gain_db", {-60.0f});
+	EXPECT_EQ(b.call("master_gain_db").as_float(), -60.0);
+	if (kCanProbe) {
+		EXPECT_EQ(al_gain(near_source), 0.0f);
+		EXPECT_EQ(al_gain(far_source), 0.0f);
+	}
+	b.call("set_master_gain_db", {0.0f});
+	b.call("set_distance_law_enabled", {false});
+	EXPECT_EQ(b.source_gain_db(far_source), 0.0);
+	if (kCanProbe) {
+		EXPECT_FLOAT_EQ(al_gain(near_source), 1.0f);
+		EXPECT_FLOAT_EQ(al_gain(far_source), 1.0f);
+	}
+	b.call("set_distance_law_enabled", {true});
+	EXPECT_NEAR(b.source_gain_db(far_source), -20.0, 1e-4);
+	if (kCanProbe) {
+		EXPECT_NEAR(al_gain(far_source), 0.1f, 1e-6);
+	}
+	EXPECT_FALSE(b.had_error());
+}
+
+TEST_P(Sources, MovingASourceOrTheListenerRegainsIt) {
+	const int64_t source = b.play(buffer, at(0, 0, -1), 0, 1, true);
+	b.call("set_source_position", {source, Value(at(0, 0, -10))});
+	EXPECT_NEAR(b.source_gain_db(source), -20.0, 1e-4);
+	b.set_listener(at(0, 0, -9), at(1, 0, 0), at(0, 0, 1)); // orientation passes unnormalised too
+	EXPECT_NEAR(b.source_gain_db(source), 0.0, 1e-6);
+	b.call("set_source_gain_db", {source, -12.0f});
+	EXPECT_NEAR(b.source_gain_db(source), -12.0, 1e-6);
+	if (kCanProbe) {
+		EXPECT_NEAR(al_gain(source), 0.251189f, 1e-5);
+		EXPECT_EQ(probe_listener_z(), -9.0f);
+	}
+	EXPECT_FALSE(b.had_error()) << b.last_error();
+}
+
+TEST_P(Sources, PitchNotAboveZeroPlaysAtTheRecordedRate) {
+	for (float pitch : {0.0f, -1.0f, kNaN, -kInf, -0.0f}) {
+		SCOPED_TRACE(pitch);
+		const int64_t source = b.play(buffer, at(0, 0, -1), 0, pitch, true);
+		ASSERT_NE(source, 0) << b.last_error();
+		if (kCanProbe) {
+			EXPECT_EQ(probe_source_float(source, AL_PITCH), 1.0f);
+			b.call("set_source_pitch", {source, 2.0f});
+			EXPECT_EQ(probe_source_float(source, AL_PITCH), 2.0f);
+		}
+		b.call("set_source_pitch", {source, pitch});
+		if (kCanProbe) {
+			EXPECT_EQ(probe_source_float(source, AL_PITCH), 1.0f);
+		}
+		b.stop(source);
+	}
+	EXPECT_FALSE(b.had_error()) << b.last_error();
+}
+
+TEST_P(Sources, PlayRefusals) {
+	struct Case {
+		int64_t buffer_id;
+		host::Vector3 position;
+		const char *message_start;
+	};
+	const std::vector<Case> cases = {
+		{0, at(0, 0, 0), "play: invalid buffer"},
+		{12345, at(0, 0, 0), "configure source: "},
+		{-1, at(0, 0, 0), "configure source: "},
+		{INT_MAX, at(0, 0, 0), "configure source: "},
+		{buffer, at(kNaN, 0, 0), "configure source: "},
+		{buffer, at(0, kInf, 0), "configure source: "},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.buffer_id);
+		Engine::get().clear_captures();
+		EXPECT_EQ(b.play(c.buffer_id, c.position), 0);
+		EXPECT_EQ(b.last_error().rfind(c.message_start, 0), 0u) << b.last_error();
+		EXPECT_EQ(b.active(), 0);
+		EXPECT_EQ(pushed_errors().size(), 1u);
+	}
+	EXPECT_EQ(b.status_int("sources"), 0);
+}
+
+TEST_P(Sources, APendingOpenALErrorIsReportedByTheNextCheckUnderItsName) {
+	// is_playing reads no error state; its refusal waits for the next check.
+	EXPECT_FALSE(b.is_playing(54321));
+	EXPECT_FALSE(b.had_error());
+	// play with buffer 0 makes no OpenAL call, so it neither reads nor clears that error...
+	EXPECT_EQ(b.play(0, at(0, 0, 0)), 0);
+	EXPECT_EQ(b.last_error(), "play: invalid buffer");
+	// ...and the next play finds it at its first check.
+	EXPECT_EQ(b.play(buffer, at(0, 0, -1)), 0);
+	EXPECT_EQ(b.last_error(), "alGenSources: AL_INVALID_NAME");
+	EXPECT_EQ(b.active(), 0);
+	if (kCanProbe) {
+		EXPECT_EQ(probe_pending_error(), AL_NO_ERROR);
+	}
+	b.clear_error();
+	EXPECT_NE(b.play(buffer, at(0, 0, -1)), 0);
+	EXPECT_FALSE(b.had_error());
+}
+
+TEST_P(Sources, HandlesThatNameNoSource) {
+	const int64_t held = b.play(buffer, at(0, 0, -1), 0, 1, true);
+	for (int64_t handle : {int64_t(0), int64_t(777), int64_t(-5), int64_t(INT_MIN)}) {
+		SCOPED_TRACE(handle);
+		b.clear_error();
+		Engine::get().clear_captures();
+		b.call("set_source_gain_db", {handle, -3.0f});
+		b.stop(handle);
+		EXPECT_FALSE(b.is_playing(handle));
+		EXPECT_EQ(b.source_gain_db(handle), -INFINITY);
+		EXPECT_FALSE(b.had_error());
+		if (kCanProbe) {
+			probe_pending_error(); // is_playing's refusal, left pending on purpose
+		}
+		b.call("set_source_position", {handle, Value(at(1, 1, 1))});
+		EXPECT_EQ(b.last_error(), handle == 0 ? "" : "set_source_position: AL_INVALID_NAME");
+		b.clear_error();
+		b.call("set_source_pitch", {handle, 1.5f});
+		EXPECT_EQ(b.last_error(), handle == 0 ? "" : "alSourcef AL_PITCH: AL_INVALID_NAME");
+	}
+	EXPECT_EQ(b.active(), 1);
+	EXPECT_TRUE(b.is_playing(held));
+}
+
+TEST_P(Sources, FinishedSourcesCountUntilReapedAndLoopingOnesNeverFinish) {
+	const int64_t short_buffer = b.tone_buffer(441); // 10 ms
+	const int64_t looping = b.play(short_buffer, at(0, 0, -1), 0, 1, true);
+	const int64_t once = b.play(short_buffer, at(0, 0, -1), 0, 1, false);
+	ASSERT_NE(once, 0);
+	for (int i = 0; i < 300 && b.is_playing(once); ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	ASSERT_FALSE(b.is_playing(once)) << "the 10 ms source should have ended within 3 s";
+	EXPECT_EQ(b.active(), 2);
+	EXPECT_EQ(b.status_int("sources"), 2);
+	EXPECT_EQ(b.reap(), 1);
+	EXPECT_EQ(b.reap(), 0);
+	EXPECT_EQ(b.active(), 1);
+	EXPECT_TRUE(b.is_playing(looping));
+	b.stop(looping);
+	EXPECT_FALSE(b.is_playing(looping));
+	EXPECT_EQ(b.active(), 0);
+	EXPECT_EQ(b.reap(), 0);
+	EXPECT_FALSE(b.had_error()) << b.last_error();
+}
+
+TEST_P(Sources, ListenerAndLawSettingsMadeBeforeInitialise) {
+	Backend fresh(GetParam());
+	fresh.set_listener(at(10, 0, 0)); // not stored: the object is not initialised
+	ASSERT_TRUE(fresh.initialise(false));
+	const int64_t tone = fresh.tone_buffer();
+	const int64_t source = fresh.play(tone, at(10, 0, 0), 0, 1, true);
+	EXPECT_NEAR(fresh.source_gain_db(source), -20.0, 1e-4); // measured from (0, 0, 0)
+	fresh.set_listener(at(5, 0, 0));
+	fresh.shutdown();
+	fresh.call("set_distance_law_enabled", {false});
+	ASSERT_TRUE(fresh.initialise(false));
+	EXPECT_EQ(fresh.status().get("distance_law"), Value(false));
+	const int64_t again = fresh.play(fresh.tone_buffer(), at(15, 0, 0), 0, 1, true);
+	EXPECT_EQ(fresh.source_gain_db(again), 0.0);
+	fresh.call("set_distance_law_enabled", {true});
+	EXPECT_NEAR(fresh.source_gain_db(again), -20.0, 1e-4); // still from the listener of before
+	EXPECT_FALSE(fresh.had_error()) << fresh.last_error();
+}
+
+TEST_P(Sources, ListenerValuesOpenALRefusesAreReportedAndThePositionKept) {
+	const int64_t source = b.play(buffer, at(0, 0, -10), 0, 1, true);
+	b.set_listener(at(kNaN, 0, 0));
+	EXPECT_EQ(b.last_error(), "set_listener: AL_INVALID_VALUE");
+	EXPECT_EQ(b.source_gain_db(source), 0.0); // a distance that is not a number: no attenuation
+	b.clear_error();
+	b.set_listener(at(0, 0, 0), at(kInf, 0, 0));
+	EXPECT_EQ(b.last_error(), "set_listener: AL_INVALID_VALUE");
+	EXPECT_NEAR(b.source_gain_db(source), -20.0, 1e-4);
+}
+
+TEST_P(Sources, AttenuationIsAStaticLawThatIgnoresTheSwitch) {
+	struct Case {
+		float distance;
+		double db;
+	};
+	const std::vector<Case> cases = {{0.5f, 0.0},  {-3.0f, 0.0}, {0.0f, 0.0},    {1.0f, 0.0},     {kNaN, 0.0},
+		{2.0f, -6.0206}, {10.0f, -20.0}, {100.0f, -40.0}, {1000.0f, -60.0}, {kInf, -INFINITY}};
+	for (bool law : {true, false}) {
+		b.call("set_distance_law_enabled", {law});
+		for (const Case &c : cases) {
+			SCOPED_TRACE(c.distance);
+			const Value answer = call_static_on(GetParam(), "attenuation_db_at", {c.distance});
+			if (std::isinf(c.db)) {
+				EXPECT_EQ(answer.as_float(), c.db);
+			} else {
+				EXPECT_NEAR(answer.as_float(), c.db, 1e-4);
+			}
+		}
+	}
+}
+
+TEST_P(Sources, ArgumentsOfTheWrongTypeAreConvertedNeverFatal) {
+	// The glue converts each argument with the engine's own conversion; none of these may crash.
+	const std::vector<std::pair<const char *, std::vector<Value>>> calls = {
+		{"play", {Value("12"), Value(int64_t(5)), Value("loud"), Value::array({}), Value(2.5)}},
+		{"play", {Value(buffer), Value(Bytes{1, 2, 3}), Value(), Value(), Value()}},
+		{"create_buffer", {Value("pcm"), Value("44100"), Value(1.5), Value(at(1, 2, 3))}},
+		{"create_buffer", {Value(), Value(), Value(), Value()}},
+		{"set_listener", {Value("here"), Value(), Value::dictionary({})}},
+		{"set_source_position", {Value(at(1, 1, 1)), Value(3.0)}},
+		{"destroy_buffer", {Value(1e300)}},
+		{"get_source_gain_db", {Value(-1e300)}},
+		{"set_master_gain_db", {Value("-6")}},
+		{"initialise", {Value("yes")}},
+	};
+	for (const auto &c : calls) {
+		SCOPED_TRACE(c.first);
+		b.call(c.first, c.second);
+	}
+	EXPECT_TRUE(b.is_initialised());
+	EXPECT_EQ(b.status().get("audio_backend").as_string(), "openal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Sources, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+
+} // namespace
+} // namespace openal_test
