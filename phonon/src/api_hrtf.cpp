@@ -13,7 +13,7 @@ constexpr float kSilentGain = 3.2e-5f;
 constexpr IPLint32 kLargestFrame = 1 << 16;
 
 int fft_size_for(IPLint32 frame_size) {
-    int n = 8;
+    int n = 32;
     while (n < frame_size + table::kTaps - 1) n <<= 1;
     return n;
 }

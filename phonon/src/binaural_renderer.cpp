@@ -17,7 +17,7 @@ constexpr int kHistory = 64;  // >= kMaxDelay + kDelayLatency + 8 taps to the le
 }  // namespace
 
 bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
-    int n = 8;
+    int n = 32;
     while (n < frame_size + taps - 1) n <<= 1;
     frame_ = frame_size;
     history_ = kHistory;
@@ -132,7 +132,7 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
     }
     std::memcpy(zr + half + 1, mirror_re_ + 1, sizeof(float) * size_t(half - 1));
     std::memcpy(zi + half + 1, mirror_im_ + 1, sizeof(float) * size_t(half - 1));
-    ifft_.inverse(zr, zi);
+    ifft_.inverse_to_bitreversed(zr, zi);
 }
 
 namespace {
@@ -232,16 +232,24 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
     }
     const bool crossfade = change && !first;
     convolve(change ? next_ : cur_, z_re_, z_im_);
-    float* y[2] = {z_re_ + keep_, z_im_ + keep_};  // the block's output: the last frame_ samples
-    if (crossfade) {
-        convolve(cur_, o_re_, o_im_);
-        const float* old[2] = {o_re_ + keep_, o_im_ + keep_};
-        const float step = 1.0f / float(frame_);
-        for (int ear = 0; ear < 2; ++ear)
+    if (crossfade) convolve(cur_, o_re_, o_im_);
+    // The block's output is the transform's last frame_ samples, read from bit-reversed places.
+    const int* rev = ifft_.bitrev() + keep_;
+    const float* now[2] = {z_re_, z_im_};
+    const float* old[2] = {o_re_, o_im_};
+    for (int ear = 0; ear < 2; ++ear) {
+        float* dst = line_[ear] + history_;
+        const float* y = now[ear];
+        if (crossfade) {
+            const float* o = old[ear];
+            const float step = 1.0f / float(frame_);
             for (int i = 0; i < frame_; ++i) {
-                const float w = float(i + 1) * step;
-                y[ear][i] = old[ear][i] + w * (y[ear][i] - old[ear][i]);
+                const int r = rev[i];
+                dst[i] = o[r] + float(i + 1) * step * (y[r] - o[r]);
             }
+        } else {
+            for (int i = 0; i < frame_; ++i) dst[i] = y[rev[i]];
+        }
     }
     if (change) {
         for (int i = 0; i < 4; ++i) std::swap(cur_[i], next_[i]);
@@ -250,7 +258,6 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
         delay_[1] = next_delay_[1];
         has_filters_ = true;
     }
-    for (int ear = 0; ear < 2; ++ear) std::memcpy(line_[ear] + history_, y[ear], sizeof(float) * size_t(frame_));
     delay_ear(0, old_delay[0], delay_[0], out_left);
     delay_ear(1, old_delay[1], delay_[1], out_right);
 }

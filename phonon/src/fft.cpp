@@ -1,6 +1,7 @@
 #include "fft.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 
@@ -11,12 +12,13 @@ const double kTwoPi = 6.283185307179586476925286766559;
 }
 
 bool ComplexFft::init(int n, const Allocator& alloc) {
-    if (n < 4 || (n & (n - 1))) return false;
+    if (n < 16 || (n & (n - 1))) return false;
     n_ = n;
     tw_re_ = alloc.floats(size_t(n));
     tw_im_ = alloc.floats(size_t(n));
     swaps_ = static_cast<int*>(alloc.allocate(sizeof(int) * size_t(n)));
-    if (!tw_re_ || !tw_im_ || !swaps_) {
+    bitrev_ = static_cast<int*>(alloc.allocate(sizeof(int) * size_t(n)));
+    if (!tw_re_ || !tw_im_ || !swaps_ || !bitrev_) {
         release(alloc);
         return false;
     }
@@ -33,6 +35,7 @@ bool ComplexFft::init(int n, const Allocator& alloc) {
         int r = 0;
         for (int b = 0; b < bits; ++b)
             if (i & (1 << b)) r |= 1 << (bits - 1 - b);
+        bitrev_[i] = r;
         if (i < r) {
             swaps_[swap_count_++] = i;
             swaps_[swap_count_++] = r;
@@ -45,13 +48,13 @@ void ComplexFft::release(const Allocator& alloc) {
     alloc.release(tw_re_);
     alloc.release(tw_im_);
     alloc.release(swaps_);
+    alloc.release(bitrev_);
     tw_re_ = tw_im_ = nullptr;
-    swaps_ = nullptr;
+    swaps_ = bitrev_ = nullptr;
     n_ = 0;
 }
 
 void ComplexFft::forward(float* re, float* im) const {
-    const int n = n_;
     for (int s = 0; s < swap_count_; s += 2) {
         const int i = swaps_[s], j = swaps_[s + 1];
         float t = re[i];
@@ -61,21 +64,41 @@ void ComplexFft::forward(float* re, float* im) const {
         im[i] = im[j];
         im[j] = t;
     }
-    // Spans 2 and 4 together: twiddles are 1 and -i.
-    for (int i = 0; i < n; i += 4) {
-        const float a0r = re[i] + re[i + 1], a0i = im[i] + im[i + 1];
-        const float a1r = re[i] - re[i + 1], a1i = im[i] - im[i + 1];
-        const float a2r = re[i + 2] + re[i + 3], a2i = im[i + 2] + im[i + 3];
-        const float a3r = re[i + 2] - re[i + 3], a3i = im[i + 2] - im[i + 3];
-        re[i] = a0r + a2r;
-        im[i] = a0i + a2i;
-        re[i + 2] = a0r - a2r;
-        im[i + 2] = a0i - a2i;
+    forward_from_bitreversed(re, im);
+}
+
+void ComplexFft::forward_from_bitreversed(float* re, float* im) const {
+    const int n = n_;
+    // Spans 2 and 4 together (twiddles 1 and -i), on groups of four, sixteen values at a time:
+    // transposed so that each vector holds one position of four groups.
+    for (int i = 0; i < n; i += 16) {
+        __m128 r0 = _mm_load_ps(re + i), r1 = _mm_load_ps(re + i + 4), r2 = _mm_load_ps(re + i + 8), r3 = _mm_load_ps(re + i + 12);
+        __m128 i0 = _mm_load_ps(im + i), i1 = _mm_load_ps(im + i + 4), i2 = _mm_load_ps(im + i + 8), i3 = _mm_load_ps(im + i + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        const __m128 a0r = _mm_add_ps(r0, r1), a0i = _mm_add_ps(i0, i1);
+        const __m128 a1r = _mm_sub_ps(r0, r1), a1i = _mm_sub_ps(i0, i1);
+        const __m128 a2r = _mm_add_ps(r2, r3), a2i = _mm_add_ps(i2, i3);
+        const __m128 a3r = _mm_sub_ps(r2, r3), a3i = _mm_sub_ps(i2, i3);
+        r0 = _mm_add_ps(a0r, a2r);
+        i0 = _mm_add_ps(a0i, a2i);
+        r2 = _mm_sub_ps(a0r, a2r);
+        i2 = _mm_sub_ps(a0i, a2i);
         // a3 * (-i) = (a3i, -a3r)
-        re[i + 1] = a1r + a3i;
-        im[i + 1] = a1i - a3r;
-        re[i + 3] = a1r - a3i;
-        im[i + 3] = a1i + a3r;
+        r1 = _mm_add_ps(a1r, a3i);
+        i1 = _mm_sub_ps(a1i, a3r);
+        r3 = _mm_sub_ps(a1r, a3i);
+        i3 = _mm_add_ps(a1i, a3r);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        _mm_store_ps(re + i, r0);
+        _mm_store_ps(re + i + 4, r1);
+        _mm_store_ps(re + i + 8, r2);
+        _mm_store_ps(re + i + 12, r3);
+        _mm_store_ps(im + i, i0);
+        _mm_store_ps(im + i + 4, i1);
+        _mm_store_ps(im + i + 8, i2);
+        _mm_store_ps(im + i + 12, i3);
     }
     int h = 4;
     // Two radix-2 stages (half-sizes h and 2h) per pass over the data.
@@ -148,8 +171,106 @@ void ComplexFft::forward(float* re, float* im) const {
     }
 }
 
+namespace {
+inline void twiddle(__m128 xr, __m128 xi, __m128 wr, __m128 wi, __m128& outr, __m128& outi) {
+    outr = _mm_sub_ps(_mm_mul_ps(xr, wr), _mm_mul_ps(xi, wi));
+    outi = _mm_add_ps(_mm_mul_ps(xr, wi), _mm_mul_ps(xi, wr));
+}
+}  // namespace
+
+// Decimation in frequency: the mirror image of the passes above, largest span first,
+// natural-order input, bit-reversed output.
+void ComplexFft::frequency_passes(float* re, float* im) const {
+    const int n = n_;
+    int h = n / 2;
+    // Two stages (half-sizes h and h/2) per pass while both have at least 4 lanes.
+    for (; h >= 8; h >>= 2) {
+        const int q = h / 2;
+        const float* w2r = tw_re_ + h;
+        const float* w2i = tw_im_ + h;
+        const float* w1r = tw_re_ + q;
+        const float* w1i = tw_im_ + q;
+        for (int i = 0; i < n; i += 2 * h) {
+            float* ar = re + i;
+            float* ai = im + i;
+            for (int j = 0; j < q; j += 4) {
+                const __m128 t2r = _mm_load_ps(w2r + j), t2i = _mm_load_ps(w2i + j);
+                const __m128 t1r = _mm_load_ps(w1r + j), t1i = _mm_load_ps(w1i + j);
+                const __m128 a_r = _mm_load_ps(ar + j), a_i = _mm_load_ps(ai + j);
+                const __m128 b_r = _mm_load_ps(ar + q + j), b_i = _mm_load_ps(ai + q + j);
+                const __m128 c_r = _mm_load_ps(ar + 2 * q + j), c_i = _mm_load_ps(ai + 2 * q + j);
+                const __m128 d_r = _mm_load_ps(ar + 3 * q + j), d_i = _mm_load_ps(ai + 3 * q + j);
+                // Span h: (a, c) with t2, (b, d) with -i t2.
+                const __m128 p_r = _mm_add_ps(a_r, c_r), p_i = _mm_add_ps(a_i, c_i);
+                const __m128 r_r = _mm_add_ps(b_r, d_r), r_i = _mm_add_ps(b_i, d_i);
+                __m128 u_r, u_i, v_r, v_i;
+                twiddle(_mm_sub_ps(a_r, c_r), _mm_sub_ps(a_i, c_i), t2r, t2i, u_r, u_i);
+                twiddle(_mm_sub_ps(b_r, d_r), _mm_sub_ps(b_i, d_i), t2r, t2i, v_r, v_i);
+                // (-i) v = (v_i, -v_r)
+                const __m128 s_r = v_i, s_i = _mm_sub_ps(_mm_setzero_ps(), v_r);
+                // Span q: (p, r) and (u, s) with t1.
+                __m128 o_r, o_i;
+                _mm_store_ps(ar + j, _mm_add_ps(p_r, r_r));
+                _mm_store_ps(ai + j, _mm_add_ps(p_i, r_i));
+                twiddle(_mm_sub_ps(p_r, r_r), _mm_sub_ps(p_i, r_i), t1r, t1i, o_r, o_i);
+                _mm_store_ps(ar + q + j, o_r);
+                _mm_store_ps(ai + q + j, o_i);
+                _mm_store_ps(ar + 2 * q + j, _mm_add_ps(u_r, s_r));
+                _mm_store_ps(ai + 2 * q + j, _mm_add_ps(u_i, s_i));
+                twiddle(_mm_sub_ps(u_r, s_r), _mm_sub_ps(u_i, s_i), t1r, t1i, o_r, o_i);
+                _mm_store_ps(ar + 3 * q + j, o_r);
+                _mm_store_ps(ai + 3 * q + j, o_i);
+            }
+        }
+    }
+    if (h == 4) {
+        const float* wr = tw_re_ + 4;
+        const float* wi = tw_im_ + 4;
+        const __m128 t_r = _mm_load_ps(wr), t_i = _mm_load_ps(wi);
+        for (int i = 0; i < n; i += 8) {
+            const __m128 a_r = _mm_load_ps(re + i), a_i = _mm_load_ps(im + i);
+            const __m128 b_r = _mm_load_ps(re + i + 4), b_i = _mm_load_ps(im + i + 4);
+            __m128 o_r, o_i;
+            _mm_store_ps(re + i, _mm_add_ps(a_r, b_r));
+            _mm_store_ps(im + i, _mm_add_ps(a_i, b_i));
+            twiddle(_mm_sub_ps(a_r, b_r), _mm_sub_ps(a_i, b_i), t_r, t_i, o_r, o_i);
+            _mm_store_ps(re + i + 4, o_r);
+            _mm_store_ps(im + i + 4, o_i);
+        }
+    }
+    // Spans 2 and 1 together (twiddles 1 and -i), sixteen values at a time as above.
+    for (int i = 0; i < n; i += 16) {
+        __m128 r0 = _mm_load_ps(re + i), r1 = _mm_load_ps(re + i + 4), r2 = _mm_load_ps(re + i + 8), r3 = _mm_load_ps(re + i + 12);
+        __m128 i0 = _mm_load_ps(im + i), i1 = _mm_load_ps(im + i + 4), i2 = _mm_load_ps(im + i + 8), i3 = _mm_load_ps(im + i + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        const __m128 x0r = _mm_add_ps(r0, r2), x0i = _mm_add_ps(i0, i2);
+        const __m128 x2r = _mm_sub_ps(r0, r2), x2i = _mm_sub_ps(i0, i2);
+        const __m128 x1r = _mm_add_ps(r1, r3), x1i = _mm_add_ps(i1, i3);
+        const __m128 dr = _mm_sub_ps(r1, r3), di = _mm_sub_ps(i1, i3);  // times -i: (di, -dr)
+        r0 = _mm_add_ps(x0r, x1r);
+        i0 = _mm_add_ps(x0i, x1i);
+        r1 = _mm_sub_ps(x0r, x1r);
+        i1 = _mm_sub_ps(x0i, x1i);
+        r2 = _mm_add_ps(x2r, di);
+        i2 = _mm_sub_ps(x2i, dr);
+        r3 = _mm_sub_ps(x2r, di);
+        i3 = _mm_add_ps(x2i, dr);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        _mm_store_ps(re + i, r0);
+        _mm_store_ps(re + i + 4, r1);
+        _mm_store_ps(re + i + 8, r2);
+        _mm_store_ps(re + i + 12, r3);
+        _mm_store_ps(im + i, i0);
+        _mm_store_ps(im + i + 4, i1);
+        _mm_store_ps(im + i + 8, i2);
+        _mm_store_ps(im + i + 12, i3);
+    }
+}
+
 bool RealFft::init(int n, const Allocator& alloc) {
-    if (n < 8 || (n & (n - 1))) return false;
+    if (n < 32 || (n & (n - 1))) return false;
     n_ = n;
     const int m = n / 2;
     work_re_ = alloc.floats(size_t(m));
@@ -180,33 +301,53 @@ void RealFft::release(const Allocator& alloc) {
 void RealFft::forward(const float* x, int count, float* out_re, float* out_im) const {
     const int m = n_ / 2;
     if (count > n_) count = n_;
-    // Even samples into the real part, odd into the imaginary part.
-    int pairs = count / 2;
+    // Even samples into the real part, odd into the imaginary part, placed in bit-reversed
+    // order for the transform.
+    const int* rev = half_.bitrev();
+    const int pairs = count / 2;
     for (int i = 0; i < pairs; ++i) {
-        work_re_[i] = x[2 * i];
-        work_im_[i] = x[2 * i + 1];
+        work_re_[rev[i]] = x[2 * i];
+        work_im_[rev[i]] = x[2 * i + 1];
     }
     int next = pairs;
     if (count & 1) {
-        work_re_[next] = x[count - 1];
-        work_im_[next] = 0.0f;
+        work_re_[rev[next]] = x[count - 1];
+        work_im_[rev[next]] = 0.0f;
         ++next;
     }
-    for (int i = next; i < m; ++i) work_re_[i] = work_im_[i] = 0.0f;
-    half_.forward(work_re_, work_im_);
-    // Untangle the even and odd halves: X[k] = E[k] + W^k O[k].
-    for (int k = 0; k <= m; ++k) {
+    for (int i = next; i < m; ++i) work_re_[rev[i]] = work_im_[rev[i]] = 0.0f;
+    half_.forward_from_bitreversed(work_re_, work_im_);
+    // Untangle the even and odd halves: X[k] = E[k] + W^k O[k], with
+    // E = (Z[k] + conj Z[m-k]) / 2 and O = (Z[k] - conj Z[m-k]) / 2i.
+    auto untangle = [&](int k) {
         const int a = k == m ? 0 : k;
         const int b = k == 0 ? 0 : m - k;
         const float zr = work_re_[a], zi = work_im_[a];
-        const float cr = work_re_[b], ci = -work_im_[b];  // conj(Z[m - k])
+        const float cr = work_re_[b], ci = -work_im_[b];
         const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
-        const float dr = zr - cr, di = zi - ci;
-        const float orr = 0.5f * di, oi = -0.5f * dr;  // (Z - conj) / 2i
+        const float orr = 0.5f * (zi - ci), oi = -0.5f * (zr - cr);
         const float wr = cos_[k], wi = -sin_[k];
         out_re[k] = er + (orr * wr - oi * wi);
         out_im[k] = ei + (orr * wi + oi * wr);
+    };
+    untangle(0);
+    const __m128 half = _mm_set1_ps(0.5f);
+    int k = 1;
+    for (; k + 4 <= m; k += 4) {
+        const __m128 zr = _mm_loadu_ps(work_re_ + k), zi = _mm_loadu_ps(work_im_ + k);
+        // Z[m-k] for k .. k+3 is work[m-k-3 .. m-k] reversed.
+        __m128 cr = _mm_loadu_ps(work_re_ + (m - k - 3)), ci = _mm_loadu_ps(work_im_ + (m - k - 3));
+        cr = _mm_shuffle_ps(cr, cr, _MM_SHUFFLE(0, 1, 2, 3));
+        ci = _mm_sub_ps(_mm_setzero_ps(), _mm_shuffle_ps(ci, ci, _MM_SHUFFLE(0, 1, 2, 3)));
+        const __m128 er = _mm_mul_ps(half, _mm_add_ps(zr, cr)), ei = _mm_mul_ps(half, _mm_add_ps(zi, ci));
+        const __m128 orr = _mm_mul_ps(half, _mm_sub_ps(zi, ci));
+        const __m128 oi = _mm_mul_ps(half, _mm_sub_ps(cr, zr));
+        const __m128 wr = _mm_loadu_ps(cos_ + k);
+        const __m128 wi = _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(sin_ + k));
+        _mm_storeu_ps(out_re + k, _mm_add_ps(er, _mm_sub_ps(_mm_mul_ps(orr, wr), _mm_mul_ps(oi, wi))));
+        _mm_storeu_ps(out_im + k, _mm_add_ps(ei, _mm_add_ps(_mm_mul_ps(orr, wi), _mm_mul_ps(oi, wr))));
     }
+    for (; k <= m; ++k) untangle(k);
 }
 
 }  // namespace phonon

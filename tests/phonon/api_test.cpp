@@ -1,6 +1,7 @@
 // The runtime's C interface: versions, handles, buffers, relative direction and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,10 +81,23 @@ TEST(ContextTest, EverythingGoesThroughTheCallersAllocatorAndReleasesInAnyOrder)
     IPLBinauralEffectSettings es{hrtf};
     IPLBinauralEffect effect = nullptr;
     ASSERT_EQ(iplBinauralEffectCreate(context, &as, &es, &effect), IPL_STATUS_SUCCESS);
-    IPLAudioBuffer buffer{};
-    ASSERT_EQ(iplAudioBufferAllocate(context, 2, kFrame, &buffer), IPL_STATUS_SUCCESS);
+    IPLAudioBuffer in{}, out{};
+    ASSERT_EQ(iplAudioBufferAllocate(context, 1, kFrame, &in), IPL_STATUS_SUCCESS);
+    ASSERT_EQ(iplAudioBufferAllocate(context, 2, kFrame, &out), IPL_STATUS_SUCCESS);
     EXPECT_GT(g_allocations, 4);
-    iplAudioBufferFree(context, &buffer);
+    // Rendering allocates nothing, moving or not.
+    const int before = g_allocations;
+    const std::vector<float> signal = noise(kFrame, 1);
+    std::copy(signal.begin(), signal.end(), in.data[0]);
+    for (int b = 0; b < 50; ++b) {
+        IPLBinauralEffectParams p{toward(b < 25 ? 30.0 : b * 7.0, b % 3 * 10.0), IPL_HRTFINTERPOLATION_BILINEAR, 1.0f,
+                                  hrtf, nullptr};
+        iplBinauralEffectApply(effect, &p, &in, &out);
+    }
+    iplBinauralEffectReset(effect);
+    EXPECT_EQ(g_allocations, before);
+    iplAudioBufferFree(context, &in);
+    iplAudioBufferFree(context, &out);
     // The context goes first: the HRTF and the effect keep what they need alive.
     iplContextRelease(&context);
     iplHRTFRelease(&hrtf);

@@ -2,6 +2,7 @@
 // and the compiled-in table's invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -26,7 +27,7 @@ std::vector<std::complex<double>> direct_dft(const std::vector<std::complex<doub
 
 TEST(FftTest, ComplexMatchesTheDirectTransform) {
     const Allocator alloc;
-    for (int n : {4, 8, 16, 64, 512, 1024}) {
+    for (int n : {16, 32, 64, 256, 512, 1024, 2048}) {
         SCOPED_TRACE(n);
         ComplexFft fft;
         ASSERT_TRUE(fft.init(n, alloc));
@@ -44,7 +45,16 @@ TEST(FftTest, ComplexMatchesTheDirectTransform) {
             ASSERT_NEAR(re[k], expected[size_t(k)].real(), 2e-5 * n) << k;
             ASSERT_NEAR(im[k], expected[size_t(k)].imag(), 2e-5 * n) << k;
         }
-        // The unscaled inverse brings back n times the input.
+        // The reordering-free inverse brings back n times the input, in bit-reversed places.
+        std::vector<float> spec_re(re, re + n), spec_im(im, im + n);
+        fft.inverse_to_bitreversed(re, im);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR(re[fft.bitrev()[i]] / n, x[size_t(i)].real(), 1e-5) << i;
+            ASSERT_NEAR(im[fft.bitrev()[i]] / n, x[size_t(i)].imag(), 1e-5) << i;
+        }
+        // The reordering inverse, in natural order.
+        std::copy(spec_re.begin(), spec_re.end(), re);
+        std::copy(spec_im.begin(), spec_im.end(), im);
         fft.inverse(re, im);
         for (int i = 0; i < n; ++i) {
             ASSERT_NEAR(re[i] / n, x[size_t(i)].real(), 1e-5) << i;
@@ -56,12 +66,12 @@ TEST(FftTest, ComplexMatchesTheDirectTransform) {
     }
     ComplexFft bad;
     EXPECT_FALSE(bad.init(12, alloc));
-    EXPECT_FALSE(bad.init(2, alloc));
+    EXPECT_FALSE(bad.init(8, alloc));
 }
 
 TEST(FftTest, RealMatchesTheDirectTransformWithZeroPadding) {
     const Allocator alloc;
-    for (int n : {8, 32, 512}) {
+    for (int n : {32, 64, 512}) {
         for (int count : {n, n / 2, n / 2 - 1, 1}) {
             SCOPED_TRACE(testing::Message() << n << " / " << count);
             RealFft fft;

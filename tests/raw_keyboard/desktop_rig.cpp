@@ -120,12 +120,12 @@ OtherProcessForeground::OtherProcessForeground() {
 		return;
 	}
 	const DWORD taker = process.dwProcessId;
+	// Under Wine the foreground changes before the input does: wait for the keyboard focus too.
 	holding = pump_until([taker] {
 		wchar_t title[64] = {};
 		GetWindowTextW(GetForegroundWindow(), title, 64);
 		return foreground_process() == taker && std::wstring(title) == L"other process ready";
 	});
-	if (const char *settle = getenv("RK_SETTLE")) { DWORD t = GetTickCount(); while (GetTickCount() - t < (DWORD)atoi(settle)) pump_messages(); }
 }
 
 OtherProcessForeground::~OtherProcessForeground() {

@@ -124,8 +124,8 @@ TEST_P(KeyboardWindows, ForgedAndForeignMessagesChangeNothing) {
 	EXPECT_EQ(keyboard.presses_seen(), 2) << "the window still takes real input";
 }
 
-// Objects must be freed on the thread that started them; one freed elsewhere must still not
-// leave a window that leads its messages to the freed object.
+// Objects belong to the thread that started them. One freed on another thread anyway must
+// neither hang that thread nor leave the owner's later dispatching a way to the freed object.
 TEST_P(KeyboardWindows, AKeyboardFreedOnAnotherThreadLeavesNoWayToItself) {
 	ScriptKeyboard keyboard = make_keyboard();
 	ASSERT_TRUE(keyboard.start());

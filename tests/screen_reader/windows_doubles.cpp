@@ -130,6 +130,7 @@ JawsApiDouble::JawsApiDouble() {
 	if (auto reset = control<JawsDoubleResetFunction>("jaws_double_reset")) {
 		reset();
 	}
+	unregister_class(); // whatever an interrupted run left registered
 }
 
 JawsApiDouble::~JawsApiDouble() {

@@ -62,7 +62,7 @@ struct JawsCall {
 	std::u16string text;
 };
 
-// Our JAWS object double, registered under "FreedomSci.JawsApi" while `register_class` holds.
+// Our JAWS object double: not registered until `register_class`, and unregistered again at the end.
 class JawsApiDouble {
 public:
 	JawsApiDouble();

@@ -1,14 +1,31 @@
 #pragma once
 // The test process's own ALSA configuration: the system's configuration, then a default
-// playback device of the test's choosing. miniaudio reads it at every device opening.
+// playback device of the test's choosing. miniaudio (on Linux) and Wine's ALSA driver (under
+// Wine) read it when a device opens.
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace steam_test {
 
+#ifdef _WIN32
+// Under Wine the configuration must reach the Unix side of the process, so the test's
+// environment brings it (ALSA_CONFIG_PATH, and STEAM_CAPTURE_FILE for the file device).
+inline void use_null_device() {}
+
+inline std::string use_file_device(const std::string &) {
+	const char *capture = std::getenv("STEAM_CAPTURE_FILE");
+	return std::string("Z:") + (capture != nullptr ? capture : "/tmp/belvarund_steam_capture.raw");
+}
+
+inline const char *expected_audio_backend() {
+	return "WASAPI";
+}
+#else
 inline std::string test_folder() {
 	static const std::string folder = [] {
 		char pattern[] = "/tmp/belvarund_steam_XXXXXX";
@@ -32,10 +49,21 @@ inline void use_null_device() {
 	use_alsa_default("type null");
 }
 
-// The rendered stream lands in p_raw_file as interleaved 32-bit floats. ALSA's null device is
-// not paced: the stream runs as fast as the mixer renders it.
-inline void use_file_device(const std::string &p_raw_file) {
-	use_alsa_default("type file slave.pcm \"null\" file \"" + p_raw_file + "\" format \"raw\"");
+// The rendered stream lands in the returned file as interleaved 32-bit floats. ALSA's null
+// device is not paced: the stream runs as fast as the mixer renders it.
+inline std::string use_file_device(const std::string &p_name) {
+	std::string name = p_name;
+	for (char &c : name) {
+		c = c == '/' ? '_' : c;
+	}
+	const std::string path = test_folder() + "/" + name + ".raw";
+	use_alsa_default("type file slave.pcm \"null\" file \"" + path + "\" format \"raw\"");
+	return path;
 }
+
+inline const char *expected_audio_backend() {
+	return "ALSA";
+}
+#endif
 
 } // namespace steam_test

@@ -110,7 +110,7 @@ TEST_P(SteamBackend, StatusOfAnInitialisedBackend) {
 	EXPECT_EQ(status.get("hrtf_name").as_string(), "Steam Audio built-in");
 	EXPECT_EQ(status.get("device_reopens").as_int(), 0);
 	EXPECT_EQ(status.get("audio_mix_channels").as_int(), 2);
-	EXPECT_EQ(status.get("audio_backend").as_string(), "ALSA");
+	EXPECT_EQ(status.get("audio_backend").as_string(), steam_test::expected_audio_backend());
 	EXPECT_EQ(status.get("mix_rate").as_int(), 48000);
 	EXPECT_EQ(status.get("frame_size").as_int(), 256);
 	EXPECT_EQ(status.get("buffers").as_int(), 0);

@@ -74,12 +74,7 @@ protected:
 	static void TearDownTestSuite() { engine_.reset(); }
 
 	void SetUp() override {
-		capture_path = steam_test::test_folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-		for (char &c : capture_path) {
-			c = c == '/' && &c > capture_path.data() + steam_test::test_folder().size() ? '_' : c;
-		}
-		capture_path += ".raw";
-		steam_test::use_file_device(capture_path);
+		capture_path = steam_test::use_file_device(::testing::UnitTest::GetInstance()->current_test_info()->name());
 		script = std::make_unique<SteamScript>(*engine_, GetParam());
 		ASSERT_TRUE(script->initialise()) << script->last_error();
 		script->levels(); // peaks from here on

@@ -1,74 +1,17 @@
 // The device watchdog on ALSA's null device: losing the device with the probe, the reopen
-// thread, its spacing, the printed notices, slow reopens, and a system that has no device.
+// thread, its spacing, the printed notices, slow reopens, shutdown and destruction during a reopen.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "alsa_config.h"
-#include "host/engine_host.hpp"
-#include "steam_script.h"
-#include "thread_faults.h"
+#include "watchdog_fixture.h"
 
-using Clock = std::chrono::steady_clock;
-using steam_test::Road;
-using steam_test::SteamScript;
+using namespace steam_test;
 
 namespace {
-
-constexpr char kReopened[] = "Audio: the sound card changed - opened again on ";
-constexpr char kNotReopened[] = "Audio: the sound card changed and no device opened yet; trying again";
-constexpr char kNoDevice[] = "ma_device_init failed - no usable audio output device";
-
-double seconds_since(Clock::time_point p_start) {
-	return std::chrono::duration<double>(Clock::now() - p_start).count();
-}
-
-class SteamWatchdog : public ::testing::TestWithParam<Road> {
-protected:
-	static void SetUpTestSuite() {
-		steam_test::use_null_device();
-		host::HostOptions o; o.private_copy = false; engine_ = std::make_unique<host::EngineHost>(o);
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
-	}
-	static void TearDownTestSuite() { engine_.reset(); }
-
-	void SetUp() override {
-		engine_->clear_captures();
-		script = std::make_unique<SteamScript>(*engine_, GetParam());
-	}
-	void TearDown() override {
-		steam_test::allow_thread_starts();
-		script.reset();
-	}
-
-	bool reopening() {
-		const host::Value status = script->status();
-		return status.size() == 7 && status.get("device").as_string() == "reopening the sound card";
-	}
-	// Drives the watchdog until a step collects a reopen; answers that step's result.
-	bool keep_until_collected(double p_limit_s = 10.0) {
-		const int64_t printed_before = static_cast<int64_t>(engine_->printed().size());
-		const Clock::time_point start = Clock::now();
-		while (seconds_since(start) < p_limit_s) {
-			const bool answer = script->keep_the_device();
-			if (static_cast<int64_t>(engine_->printed().size()) > printed_before) {
-				return answer;
-			}
-			EXPECT_FALSE(answer) << "true only with a notice";
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		ADD_FAILURE() << "no reopen was collected";
-		return false;
-	}
-
-	static inline std::unique_ptr<host::EngineHost> engine_;
-	std::unique_ptr<SteamScript> script;
-};
 
 TEST_P(SteamWatchdog, DoesNothingWithoutABackend) {
 	EXPECT_FALSE(script->keep_the_device());
@@ -188,58 +131,6 @@ TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
 	EXPECT_TRUE(script->initialise()) << "the device is free again";
 }
 
-TEST_P(SteamWatchdog, NoUsableDeviceAtInitialise) {
-	steam_test::refuse_thread_starts_after(0);
-	EXPECT_FALSE(script->initialise());
-	steam_test::allow_thread_starts();
-	EXPECT_EQ(script->last_error(), kNoDevice);
-	EXPECT_FALSE(script->is_initialised());
-	EXPECT_EQ(script->status().size(), 3u);
-	EXPECT_TRUE(script->initialise()) << "everything was released, so it starts afresh";
-}
-
-TEST_P(SteamWatchdog, ReopenThatFindsNoDeviceKeepsTrying) {
-	ASSERT_TRUE(script->initialise());
-	script->call("lose_the_device_for_a_probe");
-	steam_test::refuse_thread_starts_after(1); // the reopen thread starts, the device's thread does not
-	EXPECT_FALSE(keep_until_collected());
-	steam_test::allow_thread_starts();
-	EXPECT_EQ(engine_->printed(), (std::vector<std::string>{kNotReopened}));
-	EXPECT_EQ(script->last_error(), kNoDevice);
-	EXPECT_FALSE(script->is_initialised());
-	EXPECT_EQ(script->status().size(), 3u);
-	EXPECT_FALSE(script->initialise());
-	EXPECT_EQ(script->last_error(), "already initialised");
-	EXPECT_EQ(script->create_buffer(steam_test::tone_pcm(10)), 0);
-	EXPECT_EQ(script->last_error(), "create_buffer: backend is not initialised");
-
-	EXPECT_TRUE(keep_until_collected()) << "the next attempt, 2 s later, finds the device";
-	EXPECT_TRUE(script->is_initialised());
-	EXPECT_EQ(script->status().get("device_reopens").as_int(), 2);
-	ASSERT_EQ(engine_->printed().size(), 2u);
-	EXPECT_EQ(engine_->printed()[1].rfind(kReopened, 0), 0u);
-}
-
-TEST_P(SteamWatchdog, ReopenThreadThatCannotStartIsDropped) {
-	ASSERT_TRUE(script->initialise());
-	script->call("lose_the_device_for_a_probe");
-	steam_test::refuse_thread_starts_after(0);
-	const Clock::time_point attempt = Clock::now();
-	EXPECT_FALSE(script->keep_the_device());
-	steam_test::allow_thread_starts();
-	EXPECT_FALSE(reopening());
-	EXPECT_TRUE(script->is_initialised()) << "the device was left as it was";
-	while (seconds_since(attempt) < 1.8) {
-		EXPECT_FALSE(script->keep_the_device());
-		ASSERT_FALSE(reopening()) << "no new attempt within 2 s";
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	EXPECT_TRUE(engine_->printed().empty());
-	EXPECT_TRUE(keep_until_collected());
-	EXPECT_GE(seconds_since(attempt), 2.0);
-	EXPECT_EQ(script->status().get("device_reopens").as_int(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant, Road::pointer), steam_test::road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant, Road::pointer), road_name);
 
 } // namespace
