@@ -1,6 +1,7 @@
 #include "library_file.hpp"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -34,7 +35,33 @@ std::wstring wide(const std::string &utf8) {
 	return w;
 }
 int process_id() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool process_alive(unsigned long pid) {
+	HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+	if (!h)
+		return false;
+	DWORD code = 0;
+	bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+	CloseHandle(h);
+	return alive;
+}
+
+// A loaded DLL cannot be removed, so a copy outlives a process that never unloaded it (one that
+// crashed, or kept its host to the end). Copies of processes that are gone are removed here.
+void remove_stale_copies(const std::filesystem::path &original) {
+	const std::string prefix = original.stem().string() + ".host-";
+	std::error_code ec;
+	for (const auto &entry : std::filesystem::directory_iterator(original.parent_path(), ec)) {
+		std::string name = entry.path().filename().string();
+		if (name.compare(0, prefix.size(), prefix) != 0 || entry.path().extension() != original.extension())
+			continue;
+		unsigned long pid = std::strtoul(name.c_str() + prefix.size(), nullptr, 10);
+		if (pid != 0 && !process_alive(pid))
+			std::filesystem::remove(entry.path(), ec);
+	}
+}
 #else
+void remove_stale_copies(const std::filesystem::path &) {} // copies are unlinked as soon as they are mapped
 std::string native_path(const std::string &path) { return path; }
 int process_id() { return static_cast<int>(getpid()); }
 #endif
@@ -53,6 +80,7 @@ bool LibraryFile::open(const std::string &path, bool private_copy, std::string *
 	path_ = path;
 	std::string file = native_path(path);
 	if (private_copy) {
+		remove_stale_copies(file);
 		std::string copy = copy_name(file);
 		std::error_code ec;
 		std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);

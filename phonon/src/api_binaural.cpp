@@ -85,7 +85,9 @@ IPLAudioEffectState IPLCALL iplBinauralEffectApply(IPLBinauralEffect effect, IPL
     IPLBinauralEffect e = live(effect);
     if (!e) return IPL_AUDIOEFFECTSTATE_TAILCOMPLETE;
     const IPLint32 frame = e->renderer.frame_size();
-    if (!params || !usable(in, 1, frame) || !usable(out, 2, frame)) return silence(e, out);
+    // Two input channels are mixed; any other count uses channel 0 alone.
+    const IPLint32 in_channels = in && in->numChannels == 2 ? 2 : 1;
+    if (!params || !usable(in, in_channels, frame) || !usable(out, 2, frame)) return silence(e, out);
     IPLHRTF h = live(params->hrtf);
     // An HRTF made for another frame size has spectra of the wrong length.
     if (!h || h->set.fft_size() != e->renderer.fft_size()) return silence(e, out);
@@ -104,7 +106,7 @@ IPLAudioEffectState IPLCALL iplBinauralEffectApply(IPLBinauralEffect effect, IPL
     // The input is copied before any output is written, so in and out may share storage.
     const float* left = in->data[0];
     const float* right = left;
-    if (in->numChannels == 2) {
+    if (in_channels == 2) {
         const float* a = in->data[0];
         const float* b = in->data[1];
         const float other = 0.5f * target.spatial_blend, own = 1.0f - other;

@@ -82,17 +82,30 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
             _mm_store_ps(re + k, flat);
             _mm_store_ps(im + k, _mm_setzero_ps());
         }
+        // All (up to four) measured directions in one pass; missing ones weigh 0 and repeat
+        // the first, which is in cache already.
+        const float* src[4];
+        __m128 w[4];
         float d = 0.0f, p = 0.0f;
-        for (int i = 0; i < blend.count; ++i) {
-            const __m128 w = _mm_set1_ps(blend.weight[i] * b);
-            const float* s_re = h.spectrum(blend.index[i], ear);
-            const float* s_im = s_re + stride_;
-            for (int k = 0; k < stride_; k += 4) {
-                _mm_store_ps(re + k, _mm_add_ps(_mm_load_ps(re + k), _mm_mul_ps(w, _mm_load_ps(s_re + k))));
-                _mm_store_ps(im + k, _mm_add_ps(_mm_load_ps(im + k), _mm_mul_ps(w, _mm_load_ps(s_im + k))));
-            }
+        for (int i = 0; i < 4; ++i) {
+            const bool used = i < blend.count;
+            src[i] = h.spectrum(blend.index[used ? i : 0], ear);
+            w[i] = _mm_set1_ps(used ? blend.weight[i] * b : 0.0f);
+            if (!used) continue;
             d += blend.weight[i] * b * h.delay(blend.index[i], ear);
             p += blend.weight[i] * h.peak(blend.index[i], ear);
+        }
+        for (int part = 0; part < 2; ++part) {
+            float* dst = part ? im : re;
+            const int off = part ? stride_ : 0;
+            for (int k = 0; k < stride_; k += 4) {
+                __m128 acc = _mm_load_ps(dst + k);
+                acc = _mm_add_ps(acc, _mm_mul_ps(w[0], _mm_load_ps(src[0] + off + k)));
+                acc = _mm_add_ps(acc, _mm_mul_ps(w[1], _mm_load_ps(src[1] + off + k)));
+                acc = _mm_add_ps(acc, _mm_mul_ps(w[2], _mm_load_ps(src[2] + off + k)));
+                acc = _mm_add_ps(acc, _mm_mul_ps(w[3], _mm_load_ps(src[3] + off + k)));
+                _mm_store_ps(dst + k, acc);
+            }
         }
         next_delay_[ear] = std::min(std::max(d, 0.0f), kMaxDelay);
         peak_[ear] = p;

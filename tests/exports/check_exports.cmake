@@ -1,4 +1,5 @@
 # cmake -DLIBRARY=<file> -DPLATFORM=<windows|linux> -DTOOL=<objdump|nm> -P check_exports.cmake
+cmake_minimum_required(VERSION 3.20)
 set(entry belvarund_audio_library_init)
 set(problems "")
 

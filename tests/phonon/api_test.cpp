@@ -311,6 +311,8 @@ TEST(EffectTest, BadInputGivesSilence) {
     float* in_ch[1] = {in.data()};
     float* out_ch[2] = {left.data(), right.data()};
     float* null_ch[2] = {nullptr, nullptr};
+    float* half_ch[2] = {in.data(), nullptr};
+    float* half_out[2] = {left.data(), nullptr};
     struct Case {
         const char* name;
         IPLAudioBuffer in, out;
@@ -327,6 +329,8 @@ TEST(EffectTest, BadInputGivesSilence) {
         {"zero input channels", {0, kFrame, in_ch}, {2, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
         {"input without data", {1, kFrame, nullptr}, {2, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
         {"input channel null", {1, kFrame, null_ch}, {2, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
+        {"second of two input channels null", {2, kFrame, half_ch}, {2, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
+        {"output channel null", {1, kFrame, in_ch}, {2, kFrame, half_out}, side, 1.0f, session.hrtf, true},
         {"short input", {1, kFrame / 2, in_ch}, {2, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
         {"one output channel", {1, kFrame, in_ch}, {1, kFrame, out_ch}, side, 1.0f, session.hrtf, true},
         {"short output", {1, kFrame, in_ch}, {2, kFrame - 1, out_ch}, side, 1.0f, session.hrtf, true},
@@ -350,7 +354,8 @@ TEST(EffectTest, BadInputGivesSilence) {
         EXPECT_EQ(iplBinauralEffectApply(effect, c.params ? &p : nullptr, &ib, &ob), IPL_AUDIOEFFECTSTATE_TAILCOMPLETE);
         const int written = c.out.numSamples;
         for (int i = 0; i < written; ++i) ASSERT_EQ(left[size_t(i)], 0.0f) << i;
-        for (int i = 0; i < written && c.out.numChannels > 1; ++i) ASSERT_EQ(right[size_t(i)], 0.0f) << i;
+        const bool has_right = c.out.numChannels > 1 && c.out.data[1];
+        for (int i = 0; i < written && has_right; ++i) ASSERT_EQ(right[size_t(i)], 0.0f) << i;
         Stereo after;
         session.apply(effect, in.data(), side, after);
         for (int i = 0; i < kFrame; ++i) ASSERT_EQ(after.left[size_t(i)], expected.left[size_t(i)]) << i;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cookbook_reference.h"
+#include "digest_cases.h"
 #include "host/engine_host.hpp"
 #include "pcm_fixture.h"
 
@@ -155,6 +156,16 @@ TEST_F(VoiceEqScript, RandomBlocksOnBothRoads) {
 		const host::BothRoads r = engine().call_both_static("SteamAudioBackend", "voice_eq", a.values());
 		ASSERT_TRUE(r.agree());
 		EXPECT_EQ(r.variant.value.as_bytes(), a.expected());
+	}
+}
+
+// The library itself, on this build, gives the bytes the Linux build gave for the digest table.
+TEST_F(VoiceEqScript, SameBytesAsTheLinuxBuild) {
+	for (const DigestCase &c : digest_cases()) {
+		const host::BothRoads r = engine().call_both_static("SteamAudioBackend", "voice_eq",
+				{Value(c.pcm), c.rate, c.stereo, c.highpass_hz, c.peak_hz, c.peak_db});
+		ASSERT_TRUE(r.agree()) << c.name;
+		EXPECT_EQ(fnv1a(r.variant.value.as_bytes()), c.digest) << c.name;
 	}
 }
 
