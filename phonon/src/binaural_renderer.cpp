@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "hrtf_table.h"
 
@@ -76,12 +77,6 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
     for (int ear = 0; ear < 2; ++ear) {
         float* re = next_[2 * ear];
         float* im = next_[2 * ear + 1];
-        // Away from full spatialisation the filters move toward a flat, zero-phase response.
-        const __m128 flat = _mm_set1_ps((1.0f - b) / float(fft_.size()));
-        for (int k = 0; k < stride_; k += 4) {
-            _mm_store_ps(re + k, flat);
-            _mm_store_ps(im + k, _mm_setzero_ps());
-        }
         // All (up to four) measured directions in one pass; missing ones weigh 0 and repeat
         // the first, which is in cache already.
         const float* src[4];
@@ -95,11 +90,13 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
             d += blend.weight[i] * b * h.delay(blend.index[i], ear);
             p += blend.weight[i] * h.peak(blend.index[i], ear);
         }
+        // Away from full spatialisation the filters move toward a flat, zero-phase response.
+        const __m128 flat = _mm_set1_ps((1.0f - b) / float(fft_.size()));
         for (int part = 0; part < 2; ++part) {
             float* dst = part ? im : re;
             const int off = part ? stride_ : 0;
             for (int k = 0; k < stride_; k += 4) {
-                __m128 acc = _mm_load_ps(dst + k);
+                __m128 acc = part ? _mm_setzero_ps() : flat;
                 acc = _mm_add_ps(acc, _mm_mul_ps(w[0], _mm_load_ps(src[0] + off + k)));
                 acc = _mm_add_ps(acc, _mm_mul_ps(w[1], _mm_load_ps(src[1] + off + k)));
                 acc = _mm_add_ps(acc, _mm_mul_ps(w[2], _mm_load_ps(src[2] + off + k)));
@@ -202,11 +199,20 @@ void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
             _mm_store_si128(reinterpret_cast<__m128i*>(bases), base);
             _mm_store_si128(reinterpret_cast<__m128i*>(rows),
                             _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(frac, scale), _mm_set1_ps(0.5f))));
+            // Four dot products at once: partial sums per output, then one transpose adds them up.
+            __m128 acc[4];
             for (int j = 0; j < 4; ++j) {
                 int b = bases[j], r = rows[j];
                 if (r >= phases) r = 0, ++b;
-                out[i + j] = dot16(table::kDelayKernel + size_t(r) * kTaps, line + b - left);
+                const float* k = table::kDelayKernel + size_t(r) * kTaps;
+                const float* x = line + b - left;
+                __m128 a = _mm_mul_ps(_mm_loadu_ps(k), _mm_loadu_ps(x));
+                a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 4), _mm_loadu_ps(x + 4)));
+                a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 8), _mm_loadu_ps(x + 8)));
+                acc[j] = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 12), _mm_loadu_ps(x + 12)));
             }
+            _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
+            _mm_storeu_ps(out + i, _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3])));
         }
         for (; i < frame_; ++i) {
             const float pos = float(history_ + i) - (from + step * float(i + 1) + float(kDelayLatency));

@@ -15,6 +15,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
+    sleep 1 # the desktop's explorer closes its display connection just after the program ends
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi

@@ -90,8 +90,13 @@ protected:
 		}
 		ASSERT_FALSE(script->is_playing(p_handle));
 	}
-	// Closes the device, so that the file holds the whole stream.
+	// Lets the device take some more periods, so that what was rendered has passed the device's
+	// own buffer into the file, then closes it.
 	Capture finish() {
+		const int64_t callbacks = script->status().get("callbacks").as_int();
+		for (int i = 0; i < 5000 && script->status().get("callbacks").as_int() < callbacks + 32; i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
 		script->shutdown();
 		return read_capture(capture_path);
 	}

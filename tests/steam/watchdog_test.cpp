@@ -9,6 +9,14 @@
 
 #include "watchdog_fixture.h"
 
+#ifndef _WIN32
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace steam_test;
 
 namespace {
@@ -130,6 +138,60 @@ TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
 	script = std::make_unique<SteamScript>(*engine_, GetParam());
 	EXPECT_TRUE(script->initialise()) << "the device is free again";
 }
+
+#ifndef _WIN32
+// A device that claims to run but calls back no more: ALSA's file device writing into a pipe
+// that the test stops reading, so that the device's thread blocks in its write.
+TEST_P(SteamWatchdog, SilentDeviceIsReopenedAfterTwoSeconds) {
+	const std::string pipe_path = test_folder() + "/stall.fifo";
+	unlink(pipe_path.c_str());
+	ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+	const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	std::atomic<bool> draining{true};
+	std::atomic<bool> finished{false};
+	std::thread drain([&] {
+		char bytes[1 << 16];
+		while (!finished.load()) {
+			if (draining.load() && read(reader, bytes, sizeof(bytes)) > 0) {
+				continue;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	});
+	use_alsa_default("type file slave.pcm \"null\" file \"" + pipe_path + "\" format \"raw\"");
+
+	ASSERT_TRUE(script->initialise());
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_FALSE(script->keep_the_device());
+	draining.store(false);
+	int64_t seen = -1;
+	for (int64_t now = script->status().get("callbacks").as_int(); now != seen;
+			now = script->status().get("callbacks").as_int()) {
+		seen = now;
+		EXPECT_FALSE(script->keep_the_device());
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	const Clock::time_point silent = Clock::now();
+	while (!reopening()) {
+		ASSERT_LT(seconds_since(silent), 4.0) << "the stall went unnoticed";
+		EXPECT_FALSE(script->keep_the_device());
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	const double noticed = seconds_since(silent);
+	EXPECT_GE(noticed, 1.8); // the last step that saw progress came up to 0.1 s before `silent`
+	EXPECT_LT(noticed, 2.6);
+	draining.store(true); // the old device's write ends, so the reopen can close it
+	EXPECT_TRUE(keep_until_collected());
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 1);
+	script->shutdown();
+	finished.store(true);
+	drain.join();
+	close(reader);
+	unlink(pipe_path.c_str());
+	use_null_device();
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant, Road::pointer), road_name);
 
