@@ -4,10 +4,7 @@
 #include <thread>
 
 #include "steam_math.h"
-#if __has_include("voice_eq.h")
 #include "voice_eq.h"
-#define BELVARUND_HAVE_VOICE_EQ 1
-#endif
 
 namespace belvarund {
 
@@ -15,6 +12,8 @@ namespace {
 
 constexpr int kShutdownReopenChecks = 300; // with 10 ms between them: about 3 s
 constexpr int kShutdownReopenSleepMs = 10;
+// Windows sleeps in steps of its timer period (often 15.6 ms), so the checks alone could take 5 s.
+constexpr auto kShutdownReopenWait = std::chrono::seconds(3);
 
 IPLAudioSettings runtime_audio_settings() {
 	IPLAudioSettings settings = {};
@@ -111,16 +110,7 @@ float SteamAudioBackend::attenuation_db_at(float p_distance) {
 
 godot::PackedByteArray SteamAudioBackend::voice_eq(const godot::PackedByteArray &p_data, int32_t p_rate, bool p_stereo,
 		float p_highpass_hz, float p_peak_hz, float p_peak_db) {
-#ifdef BELVARUND_HAVE_VOICE_EQ
 	return voice_eq_filter(p_data, p_rate, p_stereo, p_highpass_hz, p_peak_hz, p_peak_db);
-#else
-	(void)p_rate;
-	(void)p_stereo;
-	(void)p_highpass_hz;
-	(void)p_peak_hz;
-	(void)p_peak_db;
-	return p_data;
-#endif
 }
 
 bool SteamAudioBackend::initialise(bool p_want_hrtf) {
@@ -196,9 +186,10 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 void SteamAudioBackend::shutdown() {
 	if (reopen_thread.is_held() || reopen_state.load(std::memory_order_acquire) == kReopenRunning) {
 		bool running = true;
+		const auto give_up = std::chrono::steady_clock::now() + kShutdownReopenWait;
 		for (int check = 0; check < kShutdownReopenChecks; check++) {
 			running = reopen_state.load(std::memory_order_acquire) == kReopenRunning;
-			if (!running) {
+			if (!running || std::chrono::steady_clock::now() >= give_up) {
 				break;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownReopenSleepMs));

@@ -1,6 +1,8 @@
 #include "al_probe.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 namespace openal_test {
 
@@ -23,6 +25,19 @@ float probe_listener_z() {
 	alGetListener3f(AL_POSITION, &x, &y, &z);
 	alGetError();
 	return z;
+}
+
+int probe_hrtf_status_without_attributes() {
+	ALCdevice *device = alcOpenDevice(nullptr);
+	if (device == nullptr) {
+		return -2;
+	}
+	ALCcontext *context = alcCreateContext(device, nullptr);
+	ALCint status = -1;
+	alcGetIntegerv(device, ALC_HRTF_STATUS_SOFT, 1, &status);
+	alcDestroyContext(context);
+	alcCloseDevice(device);
+	return status;
 }
 
 int probe_pending_error() {

@@ -12,12 +12,14 @@ inline float probe_source_float(int64_t, int) { return -1.0f; }
 inline int probe_source_int(int64_t, int) { return -1; }
 inline int probe_pending_error() { return -1; }
 inline float probe_listener_z() { return 0.0f; }
+inline int probe_hrtf_status_without_attributes() { return -1; }
 #else
 constexpr bool kCanProbe = true;
 float probe_source_float(int64_t handle, int param); // drains the probe's own OpenAL error
 int probe_source_int(int64_t handle, int param);
 int probe_pending_error(); // reads (and so clears) OpenAL's error state
 float probe_listener_z();
+int probe_hrtf_status_without_attributes(); // on a device and context of its own
 #endif
 
 } // namespace openal_test

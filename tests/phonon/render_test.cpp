@@ -204,4 +204,49 @@ TEST_F(RenderTest, BlockBoundariesAreSeamless) {
     }
 }
 
+
+// Any frame size renders the same response (the transform length follows the frame size).
+TEST(FrameSizeTest, OtherFrameSizesRenderTheSameResponse) {
+    Session reference_session;
+    ASSERT_TRUE(reference_session.ok());
+    const IPLVector3 direction = toward(120.0, -20.0);
+    const int length = 4000;
+    const std::vector<float> in = noise(length, 77);
+    std::vector<float> padded = in;
+    padded.resize((length / kFrame + 1) * kFrame, 0.0f);
+    const Stereo reference = reference_session.render(reference_session.make_effect(), padded, {direction});
+    for (int frame : {1, 100, 1000}) {
+        SCOPED_TRACE(frame);
+        IPLContextSettings cs{};
+        cs.version = STEAMAUDIO_VERSION;
+        IPLContext context = nullptr;
+        ASSERT_EQ(iplContextCreate(&cs, &context), IPL_STATUS_SUCCESS);
+        IPLAudioSettings as{kRate, frame};
+        IPLHRTFSettings hs{};
+        hs.volume = 1.0f;
+        IPLHRTF hrtf = nullptr;
+        ASSERT_EQ(iplHRTFCreate(context, &as, &hs, &hrtf), IPL_STATUS_SUCCESS);
+        IPLBinauralEffectSettings es{hrtf};
+        IPLBinauralEffect effect = nullptr;
+        ASSERT_EQ(iplBinauralEffectCreate(context, &as, &es, &effect), IPL_STATUS_SUCCESS);
+        const size_t samples = static_cast<size_t>(frame);
+        std::vector<float> block(samples), left(samples), right(samples);
+        float* ic[1] = {block.data()};
+        float* oc[2] = {left.data(), right.data()};
+        IPLAudioBuffer ib{1, frame, ic}, ob{2, frame, oc};
+        IPLBinauralEffectParams p{direction, IPL_HRTFINTERPOLATION_BILINEAR, 1.0f, hrtf, nullptr};
+        for (int at = 0; at + frame <= length; at += frame) {
+            std::copy(in.begin() + at, in.begin() + at + frame, block.begin());
+            iplBinauralEffectApply(effect, &p, &ib, &ob);
+            for (int i = 0; i < frame; ++i) {
+                ASSERT_NEAR(left[size_t(i)], reference.left[size_t(at + i)], 1e-5) << at + i;
+                ASSERT_NEAR(right[size_t(i)], reference.right[size_t(at + i)], 1e-5) << at + i;
+            }
+        }
+        iplBinauralEffectRelease(&effect);
+        iplHRTFRelease(&hrtf);
+        iplContextRelease(&context);
+    }
+}
+
 }  // namespace

@@ -150,6 +150,36 @@ TEST_P(KeyboardWindows, AKeyboardFreedOnAnotherThreadLeavesNoWayToItself) {
 	EXPECT_EQ(next.presses_seen(), 1);
 }
 
+LRESULT CALLBACK refuse_creation(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+	return message == WM_NCCREATE ? FALSE : DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A class of that name that is not the library's (here one whose windows cannot be made) is used
+// as it stands: start fails, the object stays idle, and start may be tried again later.
+TEST_P(KeyboardWindows, AFailedStartLeavesTheObjectIdleAndMayBeRepeated) {
+	WNDCLASSEXW refusing{};
+	refusing.cbSize = sizeof(refusing);
+	refusing.lpfnWndProc = refuse_creation;
+	refusing.hInstance = GetModuleHandleW(nullptr);
+	refusing.lpszClassName = L"BelvarundRawKeyboard";
+	ASSERT_NE(RegisterClassExW(&refusing), 0);
+
+	ScriptKeyboard keyboard = make_keyboard();
+	EXPECT_FALSE(keyboard.start());
+	EXPECT_FALSE(keyboard.is_running());
+	EXPECT_EQ(keyboard_windows(), 0);
+	tap(key_a);
+	EXPECT_FALSE(keyboard.is_down(key_a));
+	EXPECT_EQ(keyboard.presses_seen(), 0);
+
+	ASSERT_TRUE(UnregisterClassW(L"BelvarundRawKeyboard", GetModuleHandleW(nullptr)));
+	EXPECT_TRUE(keyboard.start());
+	press(key_b);
+	pump_messages();
+	EXPECT_TRUE(keyboard.is_down(key_b));
+	EXPECT_EQ(keyboard.presses_seen(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, KeyboardWindows, testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 // Every host loads its own copy of the library: the class goes with the copy that made it, so

@@ -84,19 +84,26 @@ protected:
 		std::remove(capture_path.c_str());
 	}
 
-	void wait_until_finished(int64_t p_handle) {
-		for (int i = 0; i < 10000 && script->is_playing(p_handle); i++) {
-			std::this_thread::sleep_for(std::chrono::microseconds(200));
+	// Bounded by time: a paced device (under Wine) plays in real time.
+	template <class F>
+	static void wait_for(F p_done, double p_limit_s = 10.0) {
+		const auto start = std::chrono::steady_clock::now();
+		while (!p_done() && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(p_limit_s)) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
+	}
+	void wait_until_finished(int64_t p_handle) {
+		wait_for([&] { return !script->is_playing(p_handle); });
 		ASSERT_FALSE(script->is_playing(p_handle));
+	}
+	void wait_for_callbacks(int64_t p_more) {
+		const int64_t target = script->status().get("callbacks").as_int() + p_more;
+		wait_for([&] { return script->status().get("callbacks").as_int() >= target; });
 	}
 	// Lets the device take some more periods, so that what was rendered has passed the device's
 	// own buffer into the file, then closes it.
 	Capture finish() {
-		const int64_t callbacks = script->status().get("callbacks").as_int();
-		for (int i = 0; i < 5000 && script->status().get("callbacks").as_int() < callbacks + 32; i++) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
+		wait_for_callbacks(32);
 		script->shutdown();
 		return read_capture(capture_path);
 	}
@@ -150,10 +157,7 @@ TEST_P(SteamOutput, LoudMixNeverLeavesTheLimiterCeiling) {
 		const float angle = 0.196f * static_cast<float>(i);
 		ASSERT_NE(script->play(loud, {std::cos(angle), 0.0f, std::sin(angle)}, 12.0f, 1.0f + 0.01f * i, true), 0);
 	}
-	const int64_t before = script->status().get("callbacks").as_int();
-	for (int i = 0; i < 5000 && script->status().get("callbacks").as_int() < before + 200; i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
+	wait_for_callbacks(200);
 	const host::Value status = script->status();
 	const Capture capture = finish();
 	ASSERT_GT(capture.left.size(), 48000u);

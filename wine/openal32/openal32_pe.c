@@ -51,9 +51,9 @@ static const ALCchar *ALC_APIENTRY our_alcGetStringiSOFT(ALCdevice *device, ALCe
 #define alcGetStringiSOFT our_alcGetStringiSOFT
 #define alcGetProcAddress unix_alcGetProcAddress
 #define R0(n, r) r AL_APIENTRY n(void) { struct n##_params p = {0}; forward(call_##n, &p); return p.result; }
-#define R1(n, r, a) r AL_APIENTRY n(a a1) { struct n##_params p = {a1}; forward(call_##n, &p); return p.result; }
-#define R2(n, r, a, b) r AL_APIENTRY n(a a1, b a2) { struct n##_params p = {a1, a2}; forward(call_##n, &p); return p.result; }
-#define R3(n, r, a, b, c) r AL_APIENTRY n(a a1, b a2, c a3) { struct n##_params p = {a1, a2, a3}; forward(call_##n, &p); return p.result; }
+#define R1(n, r, a) r AL_APIENTRY n(a a1) { struct n##_params p = {a1, 0}; forward(call_##n, &p); return p.result; }
+#define R2(n, r, a, b) r AL_APIENTRY n(a a1, b a2) { struct n##_params p = {a1, a2, 0}; forward(call_##n, &p); return p.result; }
+#define R3(n, r, a, b, c) r AL_APIENTRY n(a a1, b a2, c a3) { struct n##_params p = {a1, a2, a3, 0}; forward(call_##n, &p); return p.result; }
 #define V1(n, a) void AL_APIENTRY n(a a1) { struct n##_params p = {a1}; forward(call_##n, &p); }
 #define V2(n, a, b) void AL_APIENTRY n(a a1, b a2) { struct n##_params p = {a1, a2}; forward(call_##n, &p); }
 #define V3(n, a, b, c) void AL_APIENTRY n(a a1, b a2, c a3) { struct n##_params p = {a1, a2, a3}; forward(call_##n, &p); }

@@ -1,0 +1,39 @@
+// HRTF on a device that OpenAL Soft takes for headphones (stereo-mode=headphones), where it
+// would switch HRTF on by itself: initialise always says what it wants, and get_status tells
+// what OpenAL Soft made of it.
+#include <gtest/gtest.h>
+
+#include "al_probe.h"
+#include "openal_script.h"
+
+namespace openal_test {
+namespace {
+
+class Headphones : public ::testing::TestWithParam<Road> {};
+
+TEST_P(Headphones, TheHrtfWishIsAlwaysSent) {
+	if (kCanProbe) {
+		// Without the attribute this device turns HRTF on: the case the wish must override.
+		EXPECT_EQ(probe_hrtf_status_without_attributes(), 4);
+	}
+	Backend b(GetParam());
+	ASSERT_TRUE(b.initialise(false));
+	Value status = b.status();
+	EXPECT_EQ(status.get("hrtf_requested"), Value(false));
+	EXPECT_EQ(status.get("hrtf_enabled"), Value(false));
+	EXPECT_EQ(status.get("hrtf_status").as_string(), "disabled");
+	EXPECT_EQ(status.get("hrtf_name").as_string(), "none");
+	b.shutdown();
+
+	ASSERT_TRUE(b.initialise(true));
+	status = b.status();
+	EXPECT_EQ(status.get("hrtf_requested"), Value(true));
+	EXPECT_EQ(status.get("hrtf_enabled"), Value(true));
+	EXPECT_EQ(status.get("hrtf_status").as_string(), "headphones detected");
+	EXPECT_NE(status.get("hrtf_name").as_string(), "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Headphones, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+
+} // namespace
+} // namespace openal_test
