@@ -37,6 +37,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 \
   googletest libgtest-dev libbenchmark-dev \
   libopenal-dev libopenal1 libopenal-data libasound2 libasound2-plugins alsa-utils \
+  gcc-multilib libopenal1:i386 \
   libmysofa-dev libmysofa1 \
   wine wine64 wine32:i386 xvfb xauth x11-utils
 $SUDO apt-get install -y -q --no-install-recommends -t trixie libminiaudio-dev

@@ -76,7 +76,6 @@ private:
 	void apply_all_source_gains() const;
 	SourceEntry *find_source(int32_t p_source_handle);
 	const SourceEntry *find_source(int32_t p_source_handle) const;
-	void remove_source_at(size_t p_index);
 
 	ALCdevice *device = nullptr;
 	ALCcontext *context = nullptr;

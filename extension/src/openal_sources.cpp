@@ -132,10 +132,6 @@ void OpenALBackend::set_source_pitch(int32_t p_source_handle, float p_pitch) {
 	check_al_error("alSourcef AL_PITCH");
 }
 
-void OpenALBackend::remove_source_at(size_t p_index) {
-	sources.erase_at(p_index);
-}
-
 void OpenALBackend::stop(int32_t p_source_handle) {
 	if (!is_initialised() || p_source_handle == 0) {
 		return;
@@ -148,7 +144,7 @@ void OpenALBackend::stop(int32_t p_source_handle) {
 	alSourceStop(name);
 	alDeleteSources(1, &name);
 	check_al_error("stop");
-	remove_source_at(static_cast<size_t>(entry - sources.data()));
+	sources.erase_at(static_cast<size_t>(entry - sources.data()));
 }
 
 bool OpenALBackend::is_playing(int32_t p_source_handle) const {
@@ -172,7 +168,7 @@ int32_t OpenALBackend::reap_finished() {
 			continue;
 		}
 		alDeleteSources(1, &sources[i].source);
-		remove_source_at(i);
+		sources.erase_at(i);
 		++freed;
 	}
 	if (freed > 0) {

@@ -22,7 +22,7 @@ TEST_P(Headphones, TheHrtfWishIsAlwaysSent) {
 	EXPECT_EQ(status.get("hrtf_requested"), Value(false));
 	EXPECT_EQ(status.get("hrtf_enabled"), Value(false));
 	EXPECT_EQ(status.get("hrtf_status").as_string(), "disabled");
-	EXPECT_EQ(status.get("hrtf_name").as_string(), "none");
+	EXPECT_EQ(status.get("hrtf_name").as_string(), ""); // OpenAL Soft answers an empty name, not none
 	b.shutdown();
 
 	ASSERT_TRUE(b.initialise(true));
