@@ -86,7 +86,7 @@ private:
 	bool check_initialised(const char *p_method);
 	void store_error(const godot::String &p_message);
 
-	// p_message receives the failure text; open_device stores none itself, so that the
+	// r_message receives the failure text; open_device stores none itself, so that the
 	// reopen thread can hand its text to the script thread.
 	bool open_device(const char **r_message);
 	void close_device();

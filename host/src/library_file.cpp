@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
 #include <unistd.h>
 #endif
@@ -46,8 +48,14 @@ bool process_alive(unsigned long pid) {
 	return alive;
 }
 
-// A loaded DLL cannot be removed, so a copy outlives a process that never unloaded it (one that
-// crashed, or kept its host to the end). Copies of processes that are gone are removed here.
+#else
+std::string native_path(const std::string &path) { return path; }
+int process_id() { return static_cast<int>(getpid()); }
+bool process_alive(unsigned long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+#endif
+
+// A copy stays while it is loaded (a loaded DLL cannot be removed, and the sanitizers' symbolizer
+// reads the file), so a process that crashed leaves its copies. Those of dead processes go here.
 void remove_stale_copies(const std::filesystem::path &original) {
 	const std::string prefix = original.stem().string() + ".host-";
 	std::error_code ec;
@@ -56,15 +64,11 @@ void remove_stale_copies(const std::filesystem::path &original) {
 		if (name.compare(0, prefix.size(), prefix) != 0 || entry.path().extension() != original.extension())
 			continue;
 		unsigned long pid = std::strtoul(name.c_str() + prefix.size(), nullptr, 10);
+		std::error_code ignored;
 		if (pid != 0 && !process_alive(pid))
-			std::filesystem::remove(entry.path(), ec);
+			std::filesystem::remove(entry.path(), ignored);
 	}
 }
-#else
-void remove_stale_copies(const std::filesystem::path &) {} // copies are unlinked as soon as they are mapped
-std::string native_path(const std::string &path) { return path; }
-int process_id() { return static_cast<int>(getpid()); }
-#endif
 
 std::string copy_name(const std::string &path) {
 	static std::atomic<int> serial{0};
@@ -102,11 +106,6 @@ bool LibraryFile::open(const std::string &path, bool private_copy, std::string *
 	if (!handle_) {
 		const char *why = dlerror();
 		*error = why ? why : ("dlopen failed for " + file);
-	}
-	if (!copy_.empty()) { // a mapped file may go at once
-		std::error_code ec;
-		std::filesystem::remove(copy_, ec);
-		copy_.clear();
 	}
 #endif
 	if (!handle_) {

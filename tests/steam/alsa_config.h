@@ -2,6 +2,7 @@
 // The test process's own ALSA configuration: the system's configuration, then a default
 // playback device of the test's choosing. miniaudio (on Linux) and Wine's ALSA driver (under
 // Wine) read it when a device opens.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -26,13 +27,22 @@ inline const char *expected_audio_backend() {
 	return "WASAPI";
 }
 #else
-inline std::string test_folder() {
-	static const std::string folder = [] {
+// A folder of the test process's own, removed with its configuration when the process ends.
+struct TestFolder {
+	std::string path;
+	~TestFolder() {
+		std::remove((path + "/asound.conf").c_str());
+		rmdir(path.c_str());
+	}
+};
+
+inline const std::string &test_folder() {
+	static const TestFolder folder = [] {
 		char pattern[] = "/tmp/belvarund_steam_XXXXXX";
 		const char *made = mkdtemp(pattern);
-		return std::string(made != nullptr ? made : "/tmp");
+		return TestFolder{std::string(made != nullptr ? made : "/tmp")};
 	}();
-	return folder;
+	return folder.path;
 }
 
 // Makes p_default_pcm (an ALSA pcm definition body) the default playback device.
