@@ -17,25 +17,10 @@ for sanitizer in address thread; do
 	cmake --build "$root/build/linux-$sanitizer" --parallel "$jobs"
 done
 
-# One display for every Windows program of this run (some tests make windows).
-xvfb_pid=""
-cleanup() {
-	[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-	for n in $(seq 100 199); do
-		[ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-		Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-		xvfb_pid=$!
-		for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-		if [ -e "/tmp/.X11-unix/X$n" ]; then
-			export DISPLAY=":$n"
-			break
-		fi
-		kill "$xvfb_pid" 2>/dev/null || true
-		xvfb_pid=""
-	done
+# Windows programs run in one Wine prefix on its own Xvfb display (scripts/wine-run.sh).
+# On CI its programs, server and display end with the run.
+if [ "${CI:-}" = true ]; then
+	trap 'bash "$root/scripts/wine-run.sh" --stop' EXIT
 fi
 bash scripts/wine-run.sh --prepare # the prefix, made once before any program needs it
 

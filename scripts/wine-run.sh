@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # wine-run.sh <x86_64|x86_32> <program.exe> [args...]   run a Windows program under Wine
 # wine-run.sh --prepare                                   make the prefix (once, before a test run)
+# wine-run.sh --stop                                      end the prefix's programs and its display
 #
 # Both architectures run in one 64-bit (WoW64) prefix, as a 32-bit game runs on 64-bit Windows.
 # The prefix is made on first use; several runs at once share it (its creation is serialized).
-# Without a display, a private Xvfb is started for the program, since Windows programs that make
-# windows need one. Programs run inside the prefix's virtual desktop, where a program's own window
-# can own the foreground as on Windows.
+# Programs run inside the prefix's virtual desktop, where a program's own window can own the
+# foreground as on Windows, on an Xvfb display of the prefix's own (see prefix_display).
 set -euo pipefail
 
 export WINEPREFIX=${BELVARUND_WINEPREFIX:-$HOME/.cache/belvarund_audio/wine64}
@@ -49,41 +49,62 @@ make_prefix() {
 	exec 9>&-
 }
 
-xvfb_pid=""
-stop_xvfb() {
-	[ -n "$xvfb_pid" ] || return 0
-	# Wine's own processes leave with the server; then the display may go.
-	[ -n "$wineserver_bin" ] && timeout 10 "$wineserver_bin" -w 2>/dev/null || true
-	kill "$xvfb_pid" 2>/dev/null || true
-	wait "$xvfb_pid" 2>/dev/null || true
+# One display per prefix, shared by every program run in it and left running: the prefix's virtual
+# desktop lives on that display, and a desktop whose display goes away takes its programs with it.
+# BELVARUND_WINE_DISPLAY names another display to use instead.
+prefix_display() {
+	if [ -n "${BELVARUND_WINE_DISPLAY:-}" ]; then
+		echo "$BELVARUND_WINE_DISPLAY"
+		return
+	fi
+	local n=$(( $(printf %s "$WINEPREFIX" | cksum | cut -d' ' -f1) % 400 + 500 ))
+	echo ":$n"
 }
 
-# Runs "$@" with a display, starting a private Xvfb when there is none.
-with_display() {
-	if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-		local n
-		for n in $(seq 90 199); do
-			[ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-			Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-			xvfb_pid=$!
-			trap stop_xvfb EXIT
-			for _ in $(seq 50); do
-				[ -e "/tmp/.X11-unix/X$n" ] && break
-				kill -0 "$xvfb_pid" 2>/dev/null || break
-				sleep 0.1
-			done
-			if [ -e "/tmp/.X11-unix/X$n" ]; then
-				export DISPLAY=":$n"
-				break
-			fi
-			xvfb_pid=""
+display_alive() { # display_alive <:n>
+	local lock="/tmp/.X${1#:}-lock" pid
+	[ -e "/tmp/.X11-unix/X${1#:}" ] && [ -f "$lock" ] || return 1
+	pid=$(tr -dc '0-9' <"$lock")
+	[ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+}
+
+start_display() { # start_display <:n>
+	command -v Xvfb >/dev/null || { echo "wine-run.sh: Xvfb is not installed (run scripts/setup.sh)" >&2; exit 127; }
+	mkdir -p "$(dirname "$WINEPREFIX")"
+	exec 8>"$WINEPREFIX.display.lock"
+	flock 8
+	if ! display_alive "$1"; then
+		rm -f "/tmp/.X${1#:}-lock" "/tmp/.X11-unix/X${1#:}"
+		setsid Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+		for _ in $(seq 100); do
+			display_alive "$1" && break
+			sleep 0.1
 		done
+		display_alive "$1" || { echo "wine-run.sh: Xvfb $1 did not start" >&2; exit 1; }
 	fi
-	"$@"
+	flock -u 8
+	exec 8>&-
+}
+
+with_display() {
+	local display
+	display=$(prefix_display)
+	if [ -z "${BELVARUND_WINE_DISPLAY:-}" ] && ! display_alive "$display"; then
+		start_display "$display"
+	fi
+	DISPLAY=$display "$@"
 }
 
 if [ "${1:-}" = "--prepare" ]; then
 	prefix_ready || make_prefix
+	exit 0
+fi
+if [ "${1:-}" = "--stop" ]; then # ends the prefix's programs, server and display
+	[ -n "$wineserver_bin" ] && "$wineserver_bin" -k 2>/dev/null || true
+	display=$(prefix_display)
+	if [ -z "${BELVARUND_WINE_DISPLAY:-}" ] && display_alive "$display"; then
+		kill "$(tr -dc '0-9' <"/tmp/.X${display#:}-lock")" 2>/dev/null || true
+	fi
 	exit 0
 fi
 
