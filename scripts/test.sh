@@ -24,9 +24,9 @@ if [ "${CI:-}" = true ]; then
 fi
 bash scripts/wine-run.sh --prepare # the prefix, made once before any program needs it
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}
 
 failed=()
 # run_tests <label> <build dir> <parallel jobs>
@@ -39,9 +39,9 @@ run_tests() {
 run_tests "Linux x86-64" build/linux "$jobs"
 run_tests "Linux x86-64, address and undefined-behaviour sanitizers" build/linux-address "$jobs"
 run_tests "Linux x86-64, thread sanitizer" build/linux-thread "$jobs"
-# Under Wine a few programs at a time: each starts slowly, and all share one prefix and display.
-run_tests "Windows x86-64 under Wine" build/win64 4
-run_tests "Windows x86 under Wine" build/win32 4
+# Under Wine one program at a time (scripts/wine-run.sh takes turns in the prefix anyway).
+run_tests "Windows x86-64 under Wine" build/win64 1
+run_tests "Windows x86 under Wine" build/win32 1
 
 echo "=== $(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s"
 if [ ${#failed[@]} -gt 0 ]; then

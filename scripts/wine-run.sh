@@ -4,7 +4,7 @@
 # wine-run.sh --stop                                      end the prefix's programs and its display
 #
 # Both architectures run in one 64-bit (WoW64) prefix, as a 32-bit game runs on 64-bit Windows.
-# The prefix is made on first use; several runs at once share it (its creation is serialized).
+# The prefix is made on first use; runs started at once take their turns in it.
 # Programs run inside the prefix's virtual desktop, where a program's own window can own the
 # foreground as on Windows, on an Xvfb display of the prefix's own (see prefix_display).
 set -euo pipefail
@@ -39,10 +39,10 @@ make_prefix() {
 		if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
 			rm -rf "$WINEPREFIX"
 			mkdir -p "$WINEPREFIX"
-			with_display wine wineboot -i >/dev/null 2>&1 || true
+			with_display wine wineboot -i >/dev/null 2>&1 9>&- || true
 			[ -n "$wineserver_bin" ] && "$wineserver_bin" -w || true
 		fi
-		with_display use_virtual_desktop
+		with_display use_virtual_desktop 9>&-
 		prefix_ready || { echo "wine-run.sh: could not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
 	fi
 	flock -u 9
@@ -75,7 +75,7 @@ start_display() { # start_display <:n>
 	flock 8
 	if ! display_alive "$1"; then
 		rm -f "/tmp/.X${1#:}-lock" "/tmp/.X11-unix/X${1#:}"
-		setsid Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+		setsid Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 8>&- &
 		for _ in $(seq 100); do
 			display_alive "$1" && break
 			sleep 0.1
@@ -115,5 +115,16 @@ case "$arch" in x86_64 | x86_32) ;; *) echo "wine-run.sh: unknown architecture $
 
 prefix_ready || make_prefix
 
-# The program's own folder is where Windows looks first for the DLLs beside it.
-with_display wine "$@"
+# One program at a time: programs in one prefix share its desktop, foreground, keyboard input and
+# registered classes, and tests of those would disturb each other. The lock is the script's own;
+# Wine's processes do not inherit it.
+display=$(prefix_display)
+[ -n "${BELVARUND_WINE_DISPLAY:-}" ] || display_alive "$display" || start_display "$display"
+exec 7>"$WINEPREFIX.run.lock"
+flock 7
+# The program's own folder is where Windows looks first for the DLLs beside it. A run stopped from
+# outside (ctest's timeout) takes its program with it, so no stray window stays in the desktop.
+DISPLAY=$display wine "$@" 7>&- &
+program=$!
+trap 'kill "$program" 2>/dev/null || true' TERM INT HUP
+wait "$program"

@@ -143,7 +143,8 @@ void EngineHost::initialize(GDExtensionInitializationLevel level) {
 	state_->init.initialize(state_->init.userdata, level);
 	std::lock_guard<std::mutex> lock(state_->mutex);
 	state_->current_level = -1;
-	state_->initialized_levels.push_back(level);
+	if (level >= GDEXTENSION_INITIALIZATION_CORE && level < GDEXTENSION_MAX_INITIALIZATION_LEVEL)
+		state_->initialized_levels.push_back(level); // what unload() undoes
 }
 
 void EngineHost::deinitialize(GDExtensionInitializationLevel level) {

@@ -1,17 +1,14 @@
 #include "library_file.hpp"
 
 #include <atomic>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
-#include <csignal>
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace host {
@@ -36,46 +33,52 @@ std::wstring wide(const std::string &utf8) {
 		MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
 	return w;
 }
-int process_id() { return static_cast<int>(GetCurrentProcessId()); }
-
-bool process_alive(unsigned long pid) {
-	HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-	if (!h)
-		return false;
-	DWORD code = 0;
-	bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-	CloseHandle(h);
-	return alive;
-}
-
 #else
 std::string native_path(const std::string &path) { return path; }
-int process_id() { return static_cast<int>(getpid()); }
-bool process_alive(unsigned long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 #endif
 
 // A copy stays while it is loaded (a loaded DLL cannot be removed, and the sanitizers' symbolizer
-// reads the file), so a process that crashed leaves its copies. Those of dead processes go here.
+// reads the file), so a process that crashed leaves its copies behind. Process ids cannot tell whose
+// copy is dead: Wine prefixes run side by side, each with its own ids. Age can: no test process keeps
+// a copy loaded for an hour.
 void remove_stale_copies(const std::filesystem::path &original) {
 	const std::string prefix = original.stem().string() + ".host-";
+	const auto now = std::filesystem::file_time_type::clock::now();
 	std::error_code ec;
 	for (const auto &entry : std::filesystem::directory_iterator(original.parent_path(), ec)) {
 		std::string name = entry.path().filename().string();
 		if (name.compare(0, prefix.size(), prefix) != 0 || entry.path().extension() != original.extension())
 			continue;
-		unsigned long pid = std::strtoul(name.c_str() + prefix.size(), nullptr, 10);
 		std::error_code ignored;
-		if (pid != 0 && !process_alive(pid))
+		auto written = std::filesystem::last_write_time(entry.path(), ignored);
+		if (!ignored && now - written > std::chrono::hours(1))
 			std::filesystem::remove(entry.path(), ignored);
 	}
 }
 
+// A name no other process picks: the clock in nanoseconds and a serial, tried until one is free.
 std::string copy_name(const std::string &path) {
-	static std::atomic<int> serial{0};
+	static std::atomic<unsigned> serial{0};
 	std::filesystem::path p(path);
-	std::string name = p.stem().string() + ".host-" + std::to_string(process_id()) + "-" +
+	auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+	std::string name = p.stem().string() + ".host-" + std::to_string(ticks) + "-" +
 			std::to_string(serial.fetch_add(1)) + p.extension().string();
 	return (p.parent_path() / name).string();
+}
+
+bool copy_privately(const std::string &file, std::string *copy, std::string *error) {
+	std::error_code ec;
+	for (int attempt = 0; attempt < 8; ++attempt) {
+		*copy = copy_name(file);
+		ec.clear();
+		if (std::filesystem::copy_file(file, *copy, std::filesystem::copy_options::none, ec)) {
+			std::error_code ignored;
+			std::filesystem::last_write_time(*copy, std::filesystem::file_time_type::clock::now(), ignored);
+			return true;
+		}
+	}
+	*error = "cannot copy " + file + ": " + ec.message();
+	return false;
 }
 } // namespace
 
@@ -85,13 +88,9 @@ bool LibraryFile::open(const std::string &path, bool private_copy, std::string *
 	std::string file = native_path(path);
 	if (private_copy) {
 		remove_stale_copies(file);
-		std::string copy = copy_name(file);
-		std::error_code ec;
-		std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
-		if (ec) {
-			*error = "cannot copy " + file + ": " + ec.message();
+		std::string copy;
+		if (!copy_privately(file, &copy, error))
 			return false;
-		}
 		copy_ = copy;
 		file = copy;
 	}
