@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "openal_backend.h"
-#include "openal_gain_law.h"
+#include "gain_law.h"
 
 namespace belvarund {
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gain_law.h"
 #include "steam_math.h"
 #include "voice_eq.h"
 
@@ -105,7 +106,7 @@ bool SteamAudioBackend::is_efx_available() const {
 }
 
 float SteamAudioBackend::attenuation_db_at(float p_distance) {
-	return steam_math::distance_law_db(p_distance);
+	return distance_law_db(p_distance);
 }
 
 godot::PackedByteArray SteamAudioBackend::voice_eq(const godot::PackedByteArray &p_data, int32_t p_rate, bool p_stereo,

@@ -19,21 +19,5 @@ inline float pow10_f(float x) { return std::pow(10.0f, x); }
 inline float sqrt_f(float x) { return std::sqrt(x); }
 #endif
 
-// Attenuation with distance: none up to one unit, then the inverse-distance law.
-inline float distance_law_db(float distance) {
-	if (!(distance > 1.0f)) {
-		return 0.0f;
-	}
-	return 20.0f * log10_f(1.0f / distance);
-}
-
-// Decibels to a linear factor; -60 dB and below is silence, and so is a gain that is not a number.
-inline float db_to_linear(float db) {
-	if (!(db > -60.0f)) {
-		return 0.0f;
-	}
-	return pow10_f(db / 20.0f);
-}
-
 } // namespace steam_math
 } // namespace belvarund

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "steam_audio_backend.h"
+#include "gain_law.h"
 #include "steam_math.h"
 
 namespace belvarund {
@@ -65,9 +66,9 @@ void SteamAudioBackend::publish_voice_params(Voice &p_voice) {
 		const float dx = p_voice.position.x - listener_position.x;
 		const float dy = p_voice.position.y - listener_position.y;
 		const float dz = p_voice.position.z - listener_position.z;
-		db += steam_math::distance_law_db(length_of(dx, dy, dz));
+		db += distance_law_db(length_of(dx, dy, dz));
 	}
-	params.gain = steam_math::db_to_linear(db);
+	params.gain = decibels_to_gain(db);
 	p_voice.publish(params);
 	p_voice.effective_gain = params.gain;
 }
@@ -211,7 +212,7 @@ bool SteamAudioBackend::is_distance_law_enabled() const {
 
 void SteamAudioBackend::set_master_gain_db(float p_db) {
 	master_gain_db_setting = p_db;
-	mixer.master_gain_linear.store(steam_math::db_to_linear(p_db), std::memory_order_relaxed);
+	mixer.master_gain_linear.store(decibels_to_gain(p_db), std::memory_order_relaxed);
 }
 
 float SteamAudioBackend::master_gain_db() const {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "openal_gain_law.h"
+#include "gain_law.h"
 #include "openal_names.h"
 
 namespace belvarund {

@@ -1,4 +1,4 @@
-#include "openal_gain_law.h"
+#include "gain_law.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The backend's own loudness rules: the distance law and the decibel rule. Pure functions,
+// The loudness rules both backends share: the distance law and the decibel rule. Pure functions,
 // safe on any thread; the x86 build works them in double precision and rounds to float.
 #include "godot/vector3.hpp"
 
