@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -20,34 +20,26 @@
 namespace {
 using host::Value;
 
-class Diagnostics : public ::testing::Test {
+class Diagnostics : public test_support::LoadedLibrary {
 protected:
-	static void SetUpTestSuite() {
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
-	}
-	static void TearDownTestSuite() { engine_.reset(); }
-
 	void SetUp() override {
-		native_ = engine_->create("BelvarundAudioNative");
+		native_ = engine().create("BelvarundAudioNative");
 		ASSERT_TRUE(native_);
 	}
 
 	Value report(const char *method) {
-		const host::BothRoads r = engine_->call_both(native_, method, {});
+		const host::BothRoads r = engine().call_both(native_, method, {});
 		EXPECT_TRUE(r.agree()) << method;
 		EXPECT_EQ(r.variant.value.type(), GDEXTENSION_VARIANT_TYPE_DICTIONARY);
 		return r.variant.value;
 	}
 
-	static inline std::unique_ptr<host::EngineHost> engine_;
 	host::Object native_;
 };
 
 TEST_F(Diagnostics, HelloGivesTheSameTextEveryTime) {
 	for (int i = 0; i < 3; i++) {
-		const host::BothRoads r = engine_->call_both(native_, "hello", {});
+		const host::BothRoads r = engine().call_both(native_, "hello", {});
 		EXPECT_TRUE(r.agree());
 		EXPECT_EQ(r.variant.value, Value("belvarund_audio native extension is loaded"));
 	}

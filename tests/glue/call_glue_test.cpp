@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.hpp"
+#include "loaded_library.hpp"
 #include "method_table.hpp"
 
 namespace {
@@ -17,7 +17,7 @@ using namespace glue_table;
 
 const char *const BACKENDS[] = { "OpenALBackend", "SteamAudioBackend" };
 
-class CallGlue : public LoadedLibrary {
+class CallGlue : public test_support::LoadedLibrary {
 protected:
 	host::Object make(const std::string &cls) {
 		host::Object object = engine().create(cls);

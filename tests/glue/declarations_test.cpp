@@ -4,13 +4,13 @@
 #include <map>
 #include <string>
 
-#include "host_fixture.hpp"
+#include "loaded_library.hpp"
 #include "method_table.hpp"
 
 namespace {
 using namespace glue_table;
 
-class Declarations : public LoadedLibrary {};
+class Declarations : public test_support::LoadedLibrary {};
 
 void expect_plain_record(const host::PropertyRecord &record, unsigned type, const std::string &name) {
 	EXPECT_EQ(record.type, type);

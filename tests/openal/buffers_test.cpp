@@ -129,7 +129,7 @@ TEST_P(Buffers, ABufferServesManySourcesAtOnce) {
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Buffers, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, Buffers, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
 } // namespace openal_test

@@ -33,7 +33,7 @@ TEST_P(Headphones, TheHrtfWishIsAlwaysSent) {
 	EXPECT_NE(status.get("hrtf_name").as_string(), "none");
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Headphones, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, Headphones, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
 } // namespace openal_test

@@ -217,7 +217,7 @@ TEST_P(Lifecycle, ReportsCountHeldBuffersAndSourcesAndWidenTheMasterGain) {
 	EXPECT_EQ(b.status_int("buffers"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Lifecycle, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, Lifecycle, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
 } // namespace openal_test

@@ -41,7 +41,7 @@ TEST_P(NoDevice, InitialiseFailsAndLeavesNothingHalfMade) {
 	EXPECT_EQ(b.last_error(), "play: not initialised");
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, NoDevice, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, NoDevice, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
 } // namespace openal_test

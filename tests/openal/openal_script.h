@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "host/engine_host.hpp"
+#include "script_road.hpp"
 
 namespace openal_test {
 
 using host::Bytes;
 using host::Value;
 
-enum class Road { Variant, Pointer };
-
-inline std::string road_name(const ::testing::TestParamInfo<Road> &info) {
-	return info.param == Road::Variant ? "VariantCall" : "PointerCall";
-}
+using test_support::Road;
+using test_support::road_name;
 
 inline const float kNaN = std::nanf("");
 inline const float kInf = INFINITY;
@@ -46,39 +44,13 @@ public:
 	}
 };
 
-inline Value call_on(Road road, const host::Object &object, const std::string &method, const std::vector<Value> &args) {
-	host::EngineHost &engine = Engine::get();
-	if (road == Road::Variant) {
-		host::CallResult r = engine.call(object, method, args);
-		EXPECT_TRUE(r.ok()) << method << " call error " << r.error.error;
-		return r.value;
-	}
-	host::PointerResult r = engine.ptrcall(object, method, args);
-	EXPECT_TRUE(r.called) << method;
-	return r.value;
-}
-
 inline Value call_static_on(Road road, const std::string &method, const std::vector<Value> &args) {
-	host::EngineHost &engine = Engine::get();
-	if (road == Road::Variant) {
-		host::CallResult r = engine.call_static("OpenALBackend", method, args);
-		EXPECT_TRUE(r.ok()) << method;
-		return r.value;
-	}
-	host::PointerResult r = engine.ptrcall_static("OpenALBackend", method, args);
-	EXPECT_TRUE(r.called) << method;
-	return r.value;
+	return test_support::call_static_on_road(Engine::get(), road, "OpenALBackend", method, args);
 }
 
-class Backend {
+class Backend : public test_support::ScriptObject {
 public:
-	explicit Backend(Road p_road) : road(p_road), object(Engine::get().create("OpenALBackend")) {
-		EXPECT_TRUE(object);
-	}
-
-	Value call(const std::string &method, const std::vector<Value> &args = {}) const {
-		return call_on(road, object, method, args);
-	}
+	explicit Backend(Road p_road) : ScriptObject(Engine::get(), p_road, "OpenALBackend") {}
 
 	bool initialise(bool hrtf) { return call("initialise", {hrtf}).as_bool(); }
 	void shutdown() { call("shutdown"); }
@@ -115,9 +87,6 @@ public:
 		}
 		return create_buffer(pcm, 44100, false, 16);
 	}
-
-	const Road road;
-	host::Object object;
 };
 
 // Errors pushed to the engine's error output since the last clear.

@@ -132,9 +132,9 @@ Levels steady_level(const std::vector<int16_t> &s) {
 }
 
 TEST(OpenALOutput, DistanceLawOnTenUnitsIsTwentyDecibelsDownOffItIsEqual) {
-	const double near_on = steady_level(render({"1 unit, law on", Road::Variant, at(0, 0, -1)})).both_db();
-	const double far_on = steady_level(render({"10 units, law on", Road::Pointer, at(0, 0, -10)})).both_db();
-	Scene far_off{"10 units, law off", Road::Variant, at(0, 0, -10)};
+	const double near_on = steady_level(render({"1 unit, law on", Road::variant_call, at(0, 0, -1)})).both_db();
+	const double far_on = steady_level(render({"10 units, law on", Road::pointer_call, at(0, 0, -10)})).both_db();
+	Scene far_off{"10 units, law off", Road::variant_call, at(0, 0, -10)};
 	far_off.law = false;
 	const double far_off_db = steady_level(render(far_off)).both_db();
 	RecordProperty("far_minus_near_db", std::to_string(far_on - near_on));
@@ -145,7 +145,7 @@ TEST(OpenALOutput, DistanceLawOnTenUnitsIsTwentyDecibelsDownOffItIsEqual) {
 }
 
 TEST(OpenALOutput, MasterGainOfMinusSixtyIsSilence) {
-	Scene scene{"master -60 dB", Road::Pointer, at(0, 0, -1)};
+	Scene scene{"master -60 dB", Road::pointer_call, at(0, 0, -1)};
 	scene.master_db = -60.0f;
 	const std::vector<int16_t> s = render(scene);
 	ASSERT_GT(s.size(), size_t(kRate)); // the device ran and wrote its frames
@@ -155,15 +155,15 @@ TEST(OpenALOutput, MasterGainOfMinusSixtyIsSilence) {
 }
 
 TEST(OpenALOutput, ASourceToTheRightIsLouderOnTheRight) {
-	const Levels l = steady_level(render({"1 unit to the right", Road::Variant, at(1, 0, 0)}));
+	const Levels l = steady_level(render({"1 unit to the right", Road::variant_call, at(1, 0, 0)}));
 	RecordProperty("right_source_right_minus_left_db", std::to_string(l.right_db - l.left_db));
 	EXPECT_GT(l.right_db - l.left_db, 6.0) << "left " << l.left_db << " right " << l.right_db;
-	const Levels r = steady_level(render({"1 unit to the left", Road::Pointer, at(-1, 0, 0)}));
+	const Levels r = steady_level(render({"1 unit to the left", Road::pointer_call, at(-1, 0, 0)}));
 	EXPECT_GT(r.left_db - r.right_db, 6.0) << "left " << r.left_db << " right " << r.right_db;
 }
 
 TEST(OpenALOutput, MovingTheListenerMovesTheLoudness) {
-	Scene scene{"listener walks up to a far source", Road::Variant, at(0, 0, -10)};
+	Scene scene{"listener walks up to a far source", Road::variant_call, at(0, 0, -10)};
 	scene.move_listener = true;
 	scene.listener_later = at(0, 0, -9);
 	const std::vector<int16_t> s = render(scene);

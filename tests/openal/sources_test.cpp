@@ -297,7 +297,7 @@ TEST_P(Sources, ArgumentsOfTheWrongTypeAreConvertedNeverFatal) {
 	EXPECT_EQ(b.status().get("audio_backend").as_string(), "openal");
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Sources, ::testing::Values(Road::Variant, Road::Pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, Sources, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
 } // namespace openal_test

@@ -2,30 +2,6 @@
 
 namespace raw_keyboard_test {
 
-std::string road_name(const testing::TestParamInfo<Road> &info) {
-	return info.param == Road::variant_call ? "VariantCall" : "PointerCall";
-}
-
-ScriptKeyboard::ScriptKeyboard(host::EngineHost &engine, Road road)
-		: engine(engine), road(road), object(engine.create("RawKeyboard")) {
-	EXPECT_TRUE(object) << "the engine could not make a RawKeyboard";
-}
-
-host::Value ScriptKeyboard::call(const std::string &method, const std::vector<host::Value> &arguments) {
-	if (!object) {
-		ADD_FAILURE() << method << " called without an object";
-		return host::Value();
-	}
-	if (road == Road::variant_call) {
-		host::CallResult result = engine.call(object, method, arguments);
-		EXPECT_TRUE(result.ok()) << method << ": call error " << result.error.error;
-		return result.value;
-	}
-	host::PointerResult result = engine.ptrcall(object, method, arguments);
-	EXPECT_TRUE(result.called) << method << " is not declared";
-	return result.value;
-}
-
 bool ScriptKeyboard::start() {
 	return call("start", {}).as_bool();
 }

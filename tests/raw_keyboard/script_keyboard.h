@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "host/engine_host.hpp"
+#include "script_road.hpp"
 
 namespace raw_keyboard_test {
 
-enum class Road { variant_call, pointer_call };
-std::string road_name(const testing::TestParamInfo<Road> &info);
+using test_support::Road;
+using test_support::road_name;
 
-class ScriptKeyboard {
+class ScriptKeyboard : private test_support::ScriptObject {
 public:
-	ScriptKeyboard(host::EngineHost &engine, Road road);
+	ScriptKeyboard(host::EngineHost &engine, Road road) : ScriptObject(engine, road, "RawKeyboard") {}
 
 	bool start();
 	bool is_running();
@@ -24,16 +23,8 @@ public:
 	std::int64_t presses_seen();
 	void count_typed_keys(bool on);
 
-	// The script lets go of its only reference: the object is destroyed.
-	void release() { object.reset(); }
-	host::Object &engine_object() { return object; }
-
-private:
-	host::Value call(const std::string &method, const std::vector<host::Value> &arguments);
-
-	host::EngineHost &engine;
-	Road road;
-	host::Object object;
+	using ScriptObject::engine_object;
+	using ScriptObject::release;
 };
 
 // Codes that name no key: none of them may ever read down.

@@ -6,30 +6,6 @@
 
 namespace screen_reader_test {
 
-std::string road_name(const testing::TestParamInfo<Road> &info) {
-	return info.param == Road::variant_call ? "VariantCall" : "PointerCall";
-}
-
-ScriptScreenReader::ScriptScreenReader(host::EngineHost &engine, Road road)
-		: engine(engine), road(road), object(engine.create("ScreenReader")) {
-	EXPECT_TRUE(object) << "the engine could not make a ScreenReader";
-}
-
-host::Value ScriptScreenReader::call(const std::string &method, const std::vector<host::Value> &arguments) {
-	if (!object) {
-		ADD_FAILURE() << method << " called without an object";
-		return host::Value();
-	}
-	if (road == Road::variant_call) {
-		host::CallResult result = engine.call(object, method, arguments);
-		EXPECT_TRUE(result.ok()) << method << ": call error " << result.error.error;
-		return result.value;
-	}
-	host::PointerResult result = engine.ptrcall(object, method, arguments);
-	EXPECT_TRUE(result.called) << method << " is not declared";
-	return result.value;
-}
-
 bool ScriptScreenReader::is_available() {
 	return call("is_available", {}).as_bool();
 }

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "host/engine_host.hpp"
+#include "script_road.hpp"
 
 namespace screen_reader_test {
 
-enum class Road { variant_call, pointer_call };
-std::string road_name(const testing::TestParamInfo<Road> &info);
+using test_support::Road;
+using test_support::road_name;
 
 // The client file this build of the library looks for, and its two load messages.
 #if defined(_WIN32) && !defined(_WIN64)
@@ -22,9 +22,9 @@ inline const std::string own_client_file = "nvdaControllerClient64.dll";
 inline const std::string load_failure_message = own_client_file + " was not found";
 inline const std::string missing_functions_message = own_client_file + " loaded but is missing its functions";
 
-class ScriptScreenReader {
+class ScriptScreenReader : private test_support::ScriptObject {
 public:
-	ScriptScreenReader(host::EngineHost &engine, Road road);
+	ScriptScreenReader(host::EngineHost &engine, Road road) : ScriptObject(engine, road, "ScreenReader") {}
 
 	bool is_available();
 	bool try_path(const std::string &absolute_path);
@@ -35,16 +35,8 @@ public:
 	void cancel();
 	std::string get_last_error();
 
-	// The script lets go of its only reference: the object is destroyed.
-	void release() { object.reset(); }
-	bool exists() const { return static_cast<bool>(object); }
-
-private:
-	host::Value call(const std::string &method, const std::vector<host::Value> &arguments);
-
-	host::EngineHost &engine;
-	Road road;
-	host::Object object;
+	using ScriptObject::exists;
+	using ScriptObject::release;
 };
 
 // Loads the built library into a fresh engine host for every case.

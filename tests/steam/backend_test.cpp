@@ -11,6 +11,7 @@
 
 #include "alsa_config.h"
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 #include "steam_script.h"
 
 using host::Value;
@@ -20,17 +21,14 @@ using steam_test::tone_pcm;
 
 namespace {
 
-class SteamBackend : public ::testing::TestWithParam<Road> {
+class SteamBackend : public test_support::LoadedLibraryWithParam<Road> {
 protected:
 	static void SetUpTestSuite() {
 		steam_test::use_null_device();
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
+		LoadedLibraryFor::SetUpTestSuite();
 	}
-	static void TearDownTestSuite() { engine_.reset(); }
 
-	void SetUp() override { script = std::make_unique<SteamScript>(*engine_, GetParam()); }
+	void SetUp() override { script = std::make_unique<SteamScript>(engine(), GetParam()); }
 	void TearDown() override { script.reset(); }
 
 	// Waits (bounded) until the audio thread has rendered at least one more block.
@@ -41,7 +39,6 @@ protected:
 		}
 	}
 
-	static inline std::unique_ptr<host::EngineHost> engine_;
 	std::unique_ptr<SteamScript> script;
 };
 
@@ -322,12 +319,12 @@ TEST_P(SteamBackend, GainLawListenerAndMasterGain) {
 TEST_P(SteamBackend, StaticMethodsNeedNoObject) {
 	const std::pair<float, double> distances[] = {{0.5f, 0.0}, {-3.0f, 0.0}, {1.0f, 0.0}, {10.0f, -20.0}, {2.0f, -6.0206}};
 	for (const auto &[distance, expected] : distances) {
-		host::CallResult result = GetParam() == Road::variant
-				? engine_->call_static("SteamAudioBackend", "attenuation_db_at", {distance})
-				: host::CallResult{engine_->ptrcall_static("SteamAudioBackend", "attenuation_db_at", {distance}).value};
+		host::CallResult result = GetParam() == Road::variant_call
+				? engine().call_static("SteamAudioBackend", "attenuation_db_at", {distance})
+				: host::CallResult{engine().ptrcall_static("SteamAudioBackend", "attenuation_db_at", {distance}).value};
 		EXPECT_NEAR(result.value.as_float(), expected, 1e-4) << distance;
 	}
-	const host::BothRoads eq = engine_->call_both_static("SteamAudioBackend", "voice_eq",
+	const host::BothRoads eq = engine().call_both_static("SteamAudioBackend", "voice_eq",
 			{tone_pcm(64), 48000, false, 100.0f, 2000.0f, 3.0f});
 	EXPECT_TRUE(eq.agree());
 	EXPECT_EQ(eq.variant.value.type(), GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY);
@@ -369,6 +366,6 @@ TEST(SteamBackendDeclarations, ThirtyOneMethodsInBindingOrder) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, SteamBackend, ::testing::Values(Road::variant, Road::pointer), steam_test::road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamBackend, ::testing::Values(Road::variant_call, Road::pointer_call), steam_test::road_name);
 
 } // namespace

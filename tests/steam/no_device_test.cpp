@@ -38,7 +38,7 @@ TEST_P(SteamWithoutDevice, ReopenThatFindsNoDeviceKeepsTrying) {
 	refuse_thread_starts_after(1); // the reopen thread starts, the device's thread does not
 	EXPECT_FALSE(keep_until_collected());
 	allow_thread_starts();
-	EXPECT_EQ(engine_->printed(), (std::vector<std::string>{kNotReopened}));
+	EXPECT_EQ(engine().printed(), (std::vector<std::string>{kNotReopened}));
 	EXPECT_EQ(script->last_error(), kNoDevice);
 	EXPECT_FALSE(script->is_initialised());
 	EXPECT_EQ(script->status().size(), 3u);
@@ -50,8 +50,8 @@ TEST_P(SteamWithoutDevice, ReopenThatFindsNoDeviceKeepsTrying) {
 	EXPECT_TRUE(keep_until_collected()) << "the next attempt, 2 s later, finds the device";
 	EXPECT_TRUE(script->is_initialised());
 	EXPECT_EQ(script->status().get("device_reopens").as_int(), 2);
-	ASSERT_EQ(engine_->printed().size(), 2u);
-	EXPECT_EQ(engine_->printed()[1].rfind(kReopened, 0), 0u);
+	ASSERT_EQ(engine().printed().size(), 2u);
+	EXPECT_EQ(engine().printed()[1].rfind(kReopened, 0), 0u);
 }
 
 TEST_P(SteamWithoutDevice, ReopenThreadThatCannotStartIsDropped) {
@@ -68,12 +68,12 @@ TEST_P(SteamWithoutDevice, ReopenThreadThatCannotStartIsDropped) {
 		ASSERT_FALSE(reopening()) << "no new attempt within 2 s";
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
-	EXPECT_TRUE(engine_->printed().empty());
+	EXPECT_TRUE(engine().printed().empty());
 	EXPECT_TRUE(keep_until_collected());
 	EXPECT_GE(seconds_since(attempt), 2.0);
 	EXPECT_EQ(script->status().get("device_reopens").as_int(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, SteamWithoutDevice, ::testing::Values(Road::variant, Road::pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamWithoutDevice, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace

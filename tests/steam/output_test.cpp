@@ -12,6 +12,7 @@
 
 #include "alsa_config.h"
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 #include "steam_script.h"
 
 using steam_test::Road;
@@ -64,18 +65,11 @@ Capture read_capture(const std::string &p_path) {
 	return capture;
 }
 
-class SteamOutput : public ::testing::TestWithParam<Road> {
+class SteamOutput : public test_support::LoadedLibraryWithParam<Road> {
 protected:
-	static void SetUpTestSuite() {
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
-	}
-	static void TearDownTestSuite() { engine_.reset(); }
-
 	void SetUp() override {
 		capture_path = steam_test::use_file_device(::testing::UnitTest::GetInstance()->current_test_info()->name());
-		script = std::make_unique<SteamScript>(*engine_, GetParam());
+		script = std::make_unique<SteamScript>(engine(), GetParam());
 		ASSERT_TRUE(script->initialise()) << script->last_error();
 		script->levels(); // peaks from here on
 	}
@@ -108,7 +102,6 @@ protected:
 		return read_capture(capture_path);
 	}
 
-	static inline std::unique_ptr<host::EngineHost> engine_;
 	std::unique_ptr<SteamScript> script;
 	std::string capture_path;
 };
@@ -189,6 +182,6 @@ TEST_P(SteamOutput, LevelsMatchTheCapturedPeaks) {
 	EXPECT_EQ(again.get("right_minus_left_db").as_float(), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, SteamOutput, ::testing::Values(Road::variant, Road::pointer), steam_test::road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamOutput, ::testing::Values(Road::variant_call, Road::pointer_call), steam_test::road_name);
 
 } // namespace

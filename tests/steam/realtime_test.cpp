@@ -20,7 +20,7 @@ TEST(SteamRealtime, AudioThreadAllocatesNothingWhileThirtyTwoVoicesPlay) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
 	engine.initialize_all();
-	SteamScript script(engine, Road::variant);
+	SteamScript script(engine, Road::variant_call);
 	ASSERT_TRUE(script.initialise());
 	const int64_t buffer = script.create_buffer(steam_test::tone_pcm(48000));
 	for (int i = 0; i < 32; i++) {

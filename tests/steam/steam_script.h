@@ -8,30 +8,16 @@
 #include <vector>
 
 #include "host/engine_host.hpp"
+#include "script_road.hpp"
 
 namespace steam_test {
 
-enum class Road { variant, pointer };
+using test_support::Road;
+using test_support::road_name;
 
-inline std::string road_name(const ::testing::TestParamInfo<Road> &p_info) {
-	return p_info.param == Road::variant ? "VariantCall" : "PointerCall";
-}
-
-class SteamScript {
+class SteamScript : public test_support::ScriptObject {
 public:
-	SteamScript(host::EngineHost &p_engine, Road p_road) :
-			engine(p_engine), road(p_road), object(p_engine.create("SteamAudioBackend")) {}
-
-	host::Value call(const std::string &p_method, const std::vector<host::Value> &p_args = {}) {
-		if (road == Road::variant) {
-			host::CallResult result = engine.call(object, p_method, p_args);
-			EXPECT_TRUE(result.ok()) << p_method;
-			return result.value;
-		}
-		host::PointerResult result = engine.ptrcall(object, p_method, p_args);
-		EXPECT_TRUE(result.called) << p_method;
-		return result.value;
-	}
+	SteamScript(host::EngineHost &p_engine, Road p_road) : ScriptObject(p_engine, p_road, "SteamAudioBackend") {}
 
 	bool initialise(bool p_want_hrtf = true) { return call("initialise", {p_want_hrtf}).as_bool(); }
 	void shutdown() { call("shutdown"); }
@@ -56,10 +42,6 @@ public:
 	int64_t reap_finished() { return call("reap_finished").as_int(); }
 	int64_t active_source_count() { return call("active_source_count").as_int(); }
 	void set_master_gain_db(float p_db) { call("set_master_gain_db", {p_db}); }
-
-	host::EngineHost &engine;
-	Road road;
-	host::Object object;
 };
 
 // 16-bit mono PCM of a steady tone: the bytes create_buffer takes.

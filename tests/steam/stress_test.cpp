@@ -11,6 +11,7 @@
 
 #include "alsa_config.h"
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 #include "steam_script.h"
 
 using steam_test::Road;
@@ -21,20 +22,16 @@ namespace {
 
 constexpr int kCalls = 120000;
 
-class SteamStress : public ::testing::TestWithParam<Road> {
+class SteamStress : public test_support::LoadedLibraryWithParam<Road> {
 protected:
 	static void SetUpTestSuite() {
 		steam_test::use_null_device(); // not paced: the audio thread renders all the time
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
+		LoadedLibraryFor::SetUpTestSuite();
 	}
-	static void TearDownTestSuite() { engine_.reset(); }
-	static inline std::unique_ptr<host::EngineHost> engine_;
 };
 
 TEST_P(SteamStress, PlayStopMoveAndReapWhileTheAudioThreadRuns) {
-	SteamScript script(*engine_, GetParam());
+	SteamScript script(engine(), GetParam());
 	ASSERT_TRUE(script.initialise());
 	const int64_t sounds[] = {script.create_buffer(tone_pcm(50)), script.create_buffer(tone_pcm(700)),
 			script.create_buffer(tone_pcm(3000))};
@@ -108,6 +105,6 @@ TEST_P(SteamStress, PlayStopMoveAndReapWhileTheAudioThreadRuns) {
 	EXPECT_EQ(script.status().get("buffers").as_int(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, SteamStress, ::testing::Values(Road::variant, Road::pointer), steam_test::road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamStress, ::testing::Values(Road::variant_call, Road::pointer_call), steam_test::road_name);
 
 } // namespace

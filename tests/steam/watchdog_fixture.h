@@ -10,6 +10,7 @@
 
 #include "alsa_config.h"
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 #include "steam_script.h"
 
 
@@ -25,19 +26,16 @@ inline double seconds_since(Clock::time_point p_start) {
 	return std::chrono::duration<double>(Clock::now() - p_start).count();
 }
 
-class SteamWatchdog : public ::testing::TestWithParam<Road> {
+class SteamWatchdog : public test_support::LoadedLibraryWithParam<Road> {
 protected:
 	static void SetUpTestSuite() {
 		use_null_device();
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
+		LoadedLibraryFor::SetUpTestSuite();
 	}
-	static void TearDownTestSuite() { engine_.reset(); }
 
 	void SetUp() override {
-		engine_->clear_captures();
-		script = std::make_unique<SteamScript>(*engine_, GetParam());
+		engine().clear_captures();
+		script = std::make_unique<SteamScript>(engine(), GetParam());
 	}
 	void TearDown() override { script.reset(); }
 
@@ -47,11 +45,11 @@ protected:
 	}
 	// Drives the watchdog until a step collects a reopen; answers that step's result.
 	bool keep_until_collected(double p_limit_s = 10.0) {
-		const int64_t printed_before = static_cast<int64_t>(engine_->printed().size());
+		const int64_t printed_before = static_cast<int64_t>(engine().printed().size());
 		const Clock::time_point start = Clock::now();
 		while (seconds_since(start) < p_limit_s) {
 			const bool answer = script->keep_the_device();
-			if (static_cast<int64_t>(engine_->printed().size()) > printed_before) {
+			if (static_cast<int64_t>(engine().printed().size()) > printed_before) {
 				return answer;
 			}
 			EXPECT_FALSE(answer) << "true only with a notice";
@@ -61,7 +59,6 @@ protected:
 		return false;
 	}
 
-	static inline std::unique_ptr<host::EngineHost> engine_;
 	std::unique_ptr<SteamScript> script;
 };
 

@@ -27,7 +27,7 @@ TEST_P(SteamWatchdog, DoesNothingWithoutABackend) {
 	ASSERT_TRUE(script->initialise());
 	script->shutdown();
 	EXPECT_FALSE(script->keep_the_device());
-	EXPECT_TRUE(engine_->printed().empty());
+	EXPECT_TRUE(engine().printed().empty());
 }
 
 TEST_P(SteamWatchdog, HealthyDeviceIsLeftAlone) {
@@ -38,7 +38,7 @@ TEST_P(SteamWatchdog, HealthyDeviceIsLeftAlone) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	EXPECT_EQ(script->status().get("device_reopens").as_int(), 0);
-	EXPECT_TRUE(engine_->printed().empty());
+	EXPECT_TRUE(engine().printed().empty());
 }
 
 TEST_P(SteamWatchdog, LostDeviceIsReopenedOnceAndAnnounced) {
@@ -51,7 +51,7 @@ TEST_P(SteamWatchdog, LostDeviceIsReopenedOnceAndAnnounced) {
 	EXPECT_TRUE(keep_until_collected());
 	EXPECT_FALSE(script->keep_the_device()) << "collected once";
 
-	const std::vector<std::string> printed = engine_->printed();
+	const std::vector<std::string> printed = engine().printed();
 	ASSERT_EQ(printed.size(), 1u);
 	const host::Value status = script->status();
 	EXPECT_EQ(printed[0], kReopened + status.get("device").as_string());
@@ -92,7 +92,7 @@ TEST_P(SteamWatchdog, SlowReopenReportsItselfAndKeepsTheBackendInitialised) {
 	EXPECT_NE(script->play(buffer), 0) << "play works while the device reopens";
 	script->call("lose_the_device_for_a_probe"); // during a reopen: nothing
 
-	while (script->keep_the_device() == false && engine_->printed().empty()) {
+	while (script->keep_the_device() == false && engine().printed().empty()) {
 		ASSERT_LT(seconds_since(start), 5.0);
 		EXPECT_TRUE(script->is_initialised());
 		EXPECT_TRUE(reopening());
@@ -100,7 +100,7 @@ TEST_P(SteamWatchdog, SlowReopenReportsItselfAndKeepsTheBackendInitialised) {
 	}
 	EXPECT_GE(seconds_since(start), 0.5);
 	EXPECT_EQ(script->status().size(), 28u);
-	EXPECT_EQ(engine_->printed().size(), 1u);
+	EXPECT_EQ(engine().printed().size(), 1u);
 }
 
 TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
@@ -120,7 +120,7 @@ TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
 	script->shutdown();
 	EXPECT_FALSE(script->is_initialised());
 	EXPECT_EQ(script->status().size(), 3u);
-	EXPECT_TRUE(engine_->printed().empty()) << "a reopen that shutdown ended is not announced";
+	EXPECT_TRUE(engine().printed().empty()) << "a reopen that shutdown ended is not announced";
 	ASSERT_TRUE(script->initialise());
 }
 
@@ -130,12 +130,12 @@ TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
 	script->call("slow_reopens_for_a_probe", {1500});
 	script->call("lose_the_device_for_a_probe");
 	EXPECT_FALSE(script->keep_the_device());
-	const size_t objects = engine_->live_objects();
+	const size_t objects = engine().live_objects();
 	const Clock::time_point start = Clock::now();
 	script.reset(); // the last reference: the destructor runs
 	EXPECT_GE(seconds_since(start), 1.4);
-	EXPECT_EQ(engine_->live_objects(), objects - 1);
-	script = std::make_unique<SteamScript>(*engine_, GetParam());
+	EXPECT_EQ(engine().live_objects(), objects - 1);
+	script = std::make_unique<SteamScript>(engine(), GetParam());
 	EXPECT_TRUE(script->initialise()) << "the device is free again";
 }
 
@@ -193,6 +193,6 @@ TEST_P(SteamWatchdog, SilentDeviceIsReopenedAfterTwoSeconds) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant, Road::pointer), road_name);
+INSTANTIATE_TEST_SUITE_P(Roads, SteamWatchdog, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace

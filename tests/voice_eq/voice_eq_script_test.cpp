@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "cookbook_reference.h"
 #include "digest_cases.h"
 #include "host/engine_host.hpp"
+#include "loaded_library.hpp"
 #include "pcm_fixture.h"
 
 namespace voice_eq_test {
@@ -20,19 +20,7 @@ using host::Value;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class VoiceEqScript : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		engine_ = std::make_unique<host::EngineHost>();
-		ASSERT_TRUE(engine_->load()) << engine_->load_error();
-		engine_->initialize_all();
-	}
-	static void TearDownTestSuite() { engine_.reset(); }
-	static host::EngineHost &engine() { return *engine_; }
-
-private:
-	static inline std::unique_ptr<host::EngineHost> engine_;
-};
+class VoiceEqScript : public test_support::LoadedLibrary {};
 
 struct ScriptArgs {
 	Bytes data;

@@ -6,7 +6,12 @@
 
 #include "host/engine_host.hpp"
 
-class LoadedLibrary : public ::testing::Test {
+namespace test_support {
+
+// Base is ::testing::Test or ::testing::TestWithParam<...>. A suite that must prepare the
+// process first (a device configuration, say) defines its own SetUpTestSuite and calls this one.
+template <class Base>
+class LoadedLibraryFor : public Base {
 protected:
 	static void SetUpTestSuite() {
 		engine_ = std::make_unique<host::EngineHost>();
@@ -20,3 +25,9 @@ protected:
 private:
 	static inline std::unique_ptr<host::EngineHost> engine_;
 };
+
+using LoadedLibrary = LoadedLibraryFor<::testing::Test>;
+template <class Param>
+using LoadedLibraryWithParam = LoadedLibraryFor<::testing::TestWithParam<Param>>;
+
+} // namespace test_support
