@@ -32,9 +32,9 @@ bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
     }
     for (int i = 0; i < 4; ++i)
         ok = ok && (cur_[i] = alloc.floats(size_t(stride_))) && (next_[i] = alloc.floats(size_t(stride_)));
-    ok = ok && (z_re_ = alloc.floats(size_t(n))) && (z_im_ = alloc.floats(size_t(n)));
-    ok = ok && (o_re_ = alloc.floats(size_t(n))) && (o_im_ = alloc.floats(size_t(n)));
-    ok = ok && (mirror_re_ = alloc.floats(size_t(n / 2 + 4))) && (mirror_im_ = alloc.floats(size_t(n / 2 + 4)));
+    // Four spare floats: the mirrored store of bin 0 lands one past the transform's end.
+    ok = ok && (z_re_ = alloc.floats(size_t(n + 4))) && (z_im_ = alloc.floats(size_t(n + 4)));
+    ok = ok && (o_re_ = alloc.floats(size_t(n + 4))) && (o_im_ = alloc.floats(size_t(n + 4)));
     ok = ok && table::kKernelTaps == 16;
     if (!ok) release(alloc);
     return ok;
@@ -55,7 +55,7 @@ void BinauralRenderer::release(const Allocator& alloc) {
         alloc.release(next_[i]);
         cur_[i] = next_[i] = nullptr;
     }
-    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_, &mirror_re_, &mirror_im_}) {
+    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_}) {
         alloc.release(*p);
         *p = nullptr;
     }
@@ -112,7 +112,7 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
 void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
     const int n = fft_.size();
     const int half = n / 2;
-    const float *xlr = x_re_[0], *xli = x_im_[0], *xrr = x_re_[1], *xri = x_im_[1];
+    const float *xlr = x_re_[0], *xli = x_im_[0], *xrr = x_r_[0], *xri = x_r_[1];
     const float *flr = f[0], *fli = f[1], *frr = f[2], *fri = f[3];
     // Both ears in one complex inverse: z = yL + i yR. Bin k gives z[k] directly and, by the
     // symmetry of real signals' spectra, z[n - k] too (stored in reverse order below).
@@ -127,12 +127,13 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
         const __m128 ri = _mm_add_ps(_mm_mul_ps(c_r, d_i), _mm_mul_ps(c_i, d_r));
         _mm_store_ps(zr + k, _mm_sub_ps(lr, ri));
         _mm_store_ps(zi + k, _mm_add_ps(li, rr));
-        // Bins k .. k+3 mirror to n-k .. n-k-3: reversed, stored at n-k-3 (bin 0 lands on n, unused).
+        // Bins k .. k+3 mirror to n-k .. n-k-3: reversed, stored at n-k-3 (bin 0 lands on n, a
+        // spare slot past the transform's end).
         const __m128 mr = _mm_add_ps(lr, ri), mi = _mm_sub_ps(rr, li);
-        _mm_storeu_ps(mirror_re_ + (half - k - 3), _mm_shuffle_ps(mr, mr, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_ps(mirror_im_ + (half - k - 3), _mm_shuffle_ps(mi, mi, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(zr + (n - k - 3), _mm_shuffle_ps(mr, mr, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(zi + (n - k - 3), _mm_shuffle_ps(mi, mi, _MM_SHUFFLE(0, 1, 2, 3)));
     }
-    // Nyquist bin, then the mirrored half: z[half + j] for j = 1 .. half-1 is mirror[j].
+    // Nyquist bin; the loop above stored the mirrored half z[half + 1 .. n - 1] already.
     {
         const int k = half;
         const float lr = xlr[k] * flr[k] - xli[k] * fli[k], li = xlr[k] * fli[k] + xli[k] * flr[k];
@@ -140,8 +141,6 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
         zr[k] = lr - ri;
         zi[k] = li + rr;
     }
-    std::memcpy(zr + half + 1, mirror_re_ + 1, sizeof(float) * size_t(half - 1));
-    std::memcpy(zi + half + 1, mirror_im_ + 1, sizeof(float) * size_t(half - 1));
     ifft_.inverse_to_bitreversed(zr, zi);
 }
 
@@ -243,12 +242,11 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
         std::memcpy(input_[ear] + keep_, in[ear], sizeof(float) * size_t(frame_));
     }
     fft_.forward(input_[0], n, x_re_[0], x_im_[0]);
-    if (in_right != in_left) {
-        fft_.forward(input_[1], n, x_re_[1], x_im_[1]);
-    } else {
-        std::memcpy(x_re_[1], x_re_[0], sizeof(float) * size_t(stride_));
-        std::memcpy(x_im_[1], x_im_[0], sizeof(float) * size_t(stride_));
-    }
+    // A mono source's right ear reads the left ear's spectrum.
+    const bool stereo = in_right != in_left;
+    if (stereo) fft_.forward(input_[1], n, x_re_[1], x_im_[1]);
+    x_r_[0] = stereo ? x_re_[1] : x_re_[0];
+    x_r_[1] = stereo ? x_im_[1] : x_im_[0];
     const bool crossfade = change && !first;
     convolve(change ? next_ : cur_, z_re_, z_im_);
     if (crossfade) convolve(cur_, o_re_, o_im_);

@@ -58,14 +58,13 @@ private:
     ComplexFft ifft_;
     float* x_re_[2] = {};     // ear input spectra
     float* x_im_[2] = {};
+    const float* x_r_[2] = {};  // the right ear's input spectrum (re, im): its own, or the left's
     float* cur_[4] = {};      // current filters: left re, left im, right re, right im
     float* next_[4] = {};
     float* z_re_ = nullptr;   // inverse transform: left in re, right in im
     float* z_im_ = nullptr;
     float* o_re_ = nullptr;   // the same with the old filters while crossfading
     float* o_im_ = nullptr;
-    float* mirror_re_ = nullptr;  // the upper half of z in reverse, before it is copied into place
-    float* mirror_im_ = nullptr;
     float* input_[2] = {};    // each ear's input: keep_ earlier samples, then the block
     float* line_[2] = {};     // delay lines: history_ past samples, then the block
     float delay_[2] = {0, 0};
