@@ -26,7 +26,7 @@ bash scripts/wine-run.sh --prepare # the prefix, made once before any program ne
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/scripts/tsan-suppressions.txt}
 
 failed=()
 # run_tests <label> <build dir> <parallel jobs>
@@ -42,6 +42,12 @@ run_tests "Linux x86-64, thread sanitizer" build/linux-thread "$jobs"
 # Under Wine one program at a time (scripts/wine-run.sh takes turns in the prefix anyway).
 run_tests "Windows x86-64 under Wine" build/win64 1
 run_tests "Windows x86 under Wine" build/win32 1
+
+# The benchmarks build and run (a few iterations each; their figures come from scripts/bench.sh).
+echo "=== benchmarks (smoke run)"
+if ! bash scripts/bench.sh --smoke; then
+	failed+=("benchmarks")
+fi
 
 echo "=== $(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -28,7 +28,7 @@ prefix_ready() {
 use_virtual_desktop() {
 	wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
 	wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
-	[ -n "$wineserver_bin" ] && "$wineserver_bin" -w || true
+	[ -n "$wineserver_bin" ] && "$wineserver_bin" -w </dev/null >/dev/null 2>&1 || true
 }
 
 make_prefix() {
@@ -40,7 +40,7 @@ make_prefix() {
 			rm -rf "$WINEPREFIX"
 			mkdir -p "$WINEPREFIX"
 			with_display wine wineboot -i >/dev/null 2>&1 9>&- || true
-			[ -n "$wineserver_bin" ] && "$wineserver_bin" -w || true
+			[ -n "$wineserver_bin" ] && "$wineserver_bin" -w </dev/null >/dev/null 2>&1 || true
 		fi
 		with_display use_virtual_desktop 9>&-
 		prefix_ready || { echo "wine-run.sh: could not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
@@ -122,6 +122,10 @@ display=$(prefix_display)
 [ -n "${BELVARUND_WINE_DISPLAY:-}" ] || display_alive "$display" || start_display "$display"
 exec 7>"$WINEPREFIX.run.lock"
 flock 7
+# A server that stays a minute after its last program spares the next one Wine's start-up (a no-op
+# when one runs already). Started here, detached from our output: a server that Wine starts for the
+# program keeps the caller's output open until it ends, and ctest waits for that.
+[ -n "$wineserver_bin" ] && "$wineserver_bin" -p60 </dev/null >/dev/null 2>&1 7>&- || true
 # The program's own folder is where Windows looks first for the DLLs beside it. A run stopped from
 # outside (ctest's timeout) takes its program with it, so no stray window stays in the desktop.
 DISPLAY=$display wine "$@" 7>&- &
