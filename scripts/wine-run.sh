@@ -122,10 +122,13 @@ display=$(prefix_display)
 [ -n "${BELVARUND_WINE_DISPLAY:-}" ] || display_alive "$display" || start_display "$display"
 exec 7>"$WINEPREFIX.run.lock"
 flock 7
-# A server that stays a minute after its last program spares the next one Wine's start-up (a no-op
-# when one runs already). Started here, detached from our output: a server that Wine starts for the
-# program keeps the caller's output open until it ends, and ctest waits for that.
-[ -n "$wineserver_bin" ] && "$wineserver_bin" -p60 </dev/null >/dev/null 2>&1 7>&- || true
+# A server that stays a minute after its last program spares the next one Wine's start-up. When a
+# new one starts, Wine's own processes (services, the desktop) are brought up by a program of no
+# output: started with the test program, they would hold its output open as long as they live, and
+# ctest waits for that.
+if [ -n "$wineserver_bin" ] && "$wineserver_bin" -p60 </dev/null >/dev/null 2>&1 7>&-; then
+	DISPLAY=$display wine cmd /c exit </dev/null >/dev/null 2>&1 7>&- || true
+fi
 # The program's own folder is where Windows looks first for the DLLs beside it. A run stopped from
 # outside (ctest's timeout) takes its program with it, so no stray window stays in the desktop.
 DISPLAY=$display wine "$@" 7>&- &
