@@ -5,11 +5,8 @@
 // layout of the x86-64 Windows build, so that code sized for them compiles unchanged.
 #include <cstdint>
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__ *;
-using HMODULE = HINSTANCE__ *;
-struct HWND__;
-using HWND = HWND__ *;
+#include "belvarund_platform/windows_types.h"
+
 struct HMENU__;
 using HMENU = HMENU__ *;
 struct HRAWINPUT__;
@@ -18,14 +15,10 @@ using HANDLE = void *;
 using HICON = void *;
 using HCURSOR = void *;
 using HBRUSH = void *;
-using BOOL = std::int32_t;
-using UINT = std::uint32_t;
 using USHORT = std::uint16_t;
 using ULONG = std::uint32_t;
 using LONG = std::int32_t;
-using DWORD = std::uint32_t;
 using ATOM = std::uint16_t;
-using WCHAR = char16_t;
 using LONG_PTR = std::intptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

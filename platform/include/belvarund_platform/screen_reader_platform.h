@@ -5,21 +5,14 @@
 // registered. Nothing here imitates Windows beyond those answers.
 #include <cstdint>
 
-struct HINSTANCE__;
-using HMODULE = HINSTANCE__ *;
-struct HWND__;
-using HWND = HWND__ *;
-using BOOL = std::int32_t;
-using UINT = std::uint32_t;
-using WCHAR = char16_t;
+#include "belvarund_platform/windows_types.h"
+
 using OLECHAR = char16_t;
 using LPOLESTR = OLECHAR *;
 using BSTR = OLECHAR *;
 using HRESULT = std::int32_t;
 using DISPID = std::int32_t;
 using LCID = std::uint32_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
 using VARTYPE = std::uint16_t;
 using VARIANT_BOOL = std::int16_t;
 using FARPROC = void (*)();
