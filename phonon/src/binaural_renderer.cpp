@@ -8,6 +8,7 @@
 #include <xmmintrin.h>
 
 #include "hrtf_table.h"
+#include "simd_complex.h"
 
 namespace phonon {
 
@@ -121,10 +122,9 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
         const __m128 b_r = _mm_load_ps(flr + k), b_i = _mm_load_ps(fli + k);
         const __m128 c_r = _mm_load_ps(xrr + k), c_i = _mm_load_ps(xri + k);
         const __m128 d_r = _mm_load_ps(frr + k), d_i = _mm_load_ps(fri + k);
-        const __m128 lr = _mm_sub_ps(_mm_mul_ps(a_r, b_r), _mm_mul_ps(a_i, b_i));
-        const __m128 li = _mm_add_ps(_mm_mul_ps(a_r, b_i), _mm_mul_ps(a_i, b_r));
-        const __m128 rr = _mm_sub_ps(_mm_mul_ps(c_r, d_r), _mm_mul_ps(c_i, d_i));
-        const __m128 ri = _mm_add_ps(_mm_mul_ps(c_r, d_i), _mm_mul_ps(c_i, d_r));
+        __m128 lr, li, rr, ri;
+        complex_multiply(a_r, a_i, b_r, b_i, lr, li);
+        complex_multiply(c_r, c_i, d_r, d_i, rr, ri);
         _mm_store_ps(zr + k, _mm_sub_ps(lr, ri));
         _mm_store_ps(zi + k, _mm_add_ps(li, rr));
         // Bins k .. k+3 mirror to n-k .. n-k-3: reversed, stored at n-k-3 (bin 0 lands on n, a

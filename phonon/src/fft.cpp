@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "simd_complex.h"
+
 namespace phonon {
 
 namespace {
@@ -72,33 +74,24 @@ void ComplexFft::forward_from_bitreversed(float* re, float* im) const {
     // Spans 2 and 4 together (twiddles 1 and -i), on groups of four, sixteen values at a time:
     // transposed so that each vector holds one position of four groups.
     for (int i = 0; i < n; i += 16) {
-        __m128 r0 = _mm_load_ps(re + i), r1 = _mm_load_ps(re + i + 4), r2 = _mm_load_ps(re + i + 8), r3 = _mm_load_ps(re + i + 12);
-        __m128 i0 = _mm_load_ps(im + i), i1 = _mm_load_ps(im + i + 4), i2 = _mm_load_ps(im + i + 8), i3 = _mm_load_ps(im + i + 12);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        const __m128 a0r = _mm_add_ps(r0, r1), a0i = _mm_add_ps(i0, i1);
-        const __m128 a1r = _mm_sub_ps(r0, r1), a1i = _mm_sub_ps(i0, i1);
-        const __m128 a2r = _mm_add_ps(r2, r3), a2i = _mm_add_ps(i2, i3);
-        const __m128 a3r = _mm_sub_ps(r2, r3), a3i = _mm_sub_ps(i2, i3);
-        r0 = _mm_add_ps(a0r, a2r);
-        i0 = _mm_add_ps(a0i, a2i);
-        r2 = _mm_sub_ps(a0r, a2r);
-        i2 = _mm_sub_ps(a0i, a2i);
+        __m128 r[4], m[4];
+        load_transposed(re + i, r);
+        load_transposed(im + i, m);
+        const __m128 a0r = _mm_add_ps(r[0], r[1]), a0i = _mm_add_ps(m[0], m[1]);
+        const __m128 a1r = _mm_sub_ps(r[0], r[1]), a1i = _mm_sub_ps(m[0], m[1]);
+        const __m128 a2r = _mm_add_ps(r[2], r[3]), a2i = _mm_add_ps(m[2], m[3]);
+        const __m128 a3r = _mm_sub_ps(r[2], r[3]), a3i = _mm_sub_ps(m[2], m[3]);
+        r[0] = _mm_add_ps(a0r, a2r);
+        m[0] = _mm_add_ps(a0i, a2i);
+        r[2] = _mm_sub_ps(a0r, a2r);
+        m[2] = _mm_sub_ps(a0i, a2i);
         // a3 * (-i) = (a3i, -a3r)
-        r1 = _mm_add_ps(a1r, a3i);
-        i1 = _mm_sub_ps(a1i, a3r);
-        r3 = _mm_sub_ps(a1r, a3i);
-        i3 = _mm_add_ps(a1i, a3r);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        _mm_store_ps(re + i, r0);
-        _mm_store_ps(re + i + 4, r1);
-        _mm_store_ps(re + i + 8, r2);
-        _mm_store_ps(re + i + 12, r3);
-        _mm_store_ps(im + i, i0);
-        _mm_store_ps(im + i + 4, i1);
-        _mm_store_ps(im + i + 8, i2);
-        _mm_store_ps(im + i + 12, i3);
+        r[1] = _mm_add_ps(a1r, a3i);
+        m[1] = _mm_sub_ps(a1i, a3r);
+        r[3] = _mm_sub_ps(a1r, a3i);
+        m[3] = _mm_add_ps(a1i, a3r);
+        store_transposed(re + i, r);
+        store_transposed(im + i, m);
     }
     int h = 4;
     // Two radix-2 stages (half-sizes h and 2h) per pass over the data.
@@ -118,23 +111,16 @@ void ComplexFft::forward_from_bitreversed(float* re, float* im) const {
                 const __m128 c_r = _mm_load_ps(ar + 2 * h + j), c_i = _mm_load_ps(ai + 2 * h + j);
                 __m128 d_r = _mm_load_ps(ar + 3 * h + j), d_i = _mm_load_ps(ai + 3 * h + j);
                 // First stage: (a, b) and (c, d) with twiddle t1.
-                __m128 x_r = _mm_sub_ps(_mm_mul_ps(b_r, t1r), _mm_mul_ps(b_i, t1i));
-                __m128 x_i = _mm_add_ps(_mm_mul_ps(b_r, t1i), _mm_mul_ps(b_i, t1r));
-                b_r = x_r;
-                b_i = x_i;
-                x_r = _mm_sub_ps(_mm_mul_ps(d_r, t1r), _mm_mul_ps(d_i, t1i));
-                x_i = _mm_add_ps(_mm_mul_ps(d_r, t1i), _mm_mul_ps(d_i, t1r));
-                d_r = x_r;
-                d_i = x_i;
+                complex_multiply(b_r, b_i, t1r, t1i, b_r, b_i);
+                complex_multiply(d_r, d_i, t1r, t1i, d_r, d_i);
                 const __m128 p_r = _mm_add_ps(a_r, b_r), p_i = _mm_add_ps(a_i, b_i);  // A'
                 const __m128 q_r = _mm_sub_ps(a_r, b_r), q_i = _mm_sub_ps(a_i, b_i);  // B'
                 const __m128 u_r = _mm_add_ps(c_r, d_r), u_i = _mm_add_ps(c_i, d_i);  // C'
                 const __m128 v_r = _mm_sub_ps(c_r, d_r), v_i = _mm_sub_ps(c_i, d_i);  // D'
                 // Second stage: (A', C') with t2, (B', D') with -i t2.
-                const __m128 e_r = _mm_sub_ps(_mm_mul_ps(u_r, t2r), _mm_mul_ps(u_i, t2i));
-                const __m128 e_i = _mm_add_ps(_mm_mul_ps(u_r, t2i), _mm_mul_ps(u_i, t2r));
-                const __m128 g_r = _mm_sub_ps(_mm_mul_ps(v_r, t2r), _mm_mul_ps(v_i, t2i));
-                const __m128 g_i = _mm_add_ps(_mm_mul_ps(v_r, t2i), _mm_mul_ps(v_i, t2r));
+                __m128 e_r, e_i, g_r, g_i;
+                complex_multiply(u_r, u_i, t2r, t2i, e_r, e_i);
+                complex_multiply(v_r, v_i, t2r, t2i, g_r, g_i);
                 // (-i) * g = (g_i, -g_r)
                 _mm_store_ps(ar + j, _mm_add_ps(p_r, e_r));
                 _mm_store_ps(ai + j, _mm_add_ps(p_i, e_i));
@@ -159,8 +145,8 @@ void ComplexFft::forward_from_bitreversed(float* re, float* im) const {
             for (int j = 0; j < h; j += 4) {
                 const __m128 w_r = _mm_load_ps(wr + j), w_i = _mm_load_ps(wi + j);
                 const __m128 x_r = _mm_load_ps(br + j), x_i = _mm_load_ps(bi + j);
-                const __m128 v_r = _mm_sub_ps(_mm_mul_ps(x_r, w_r), _mm_mul_ps(x_i, w_i));
-                const __m128 v_i = _mm_add_ps(_mm_mul_ps(x_r, w_i), _mm_mul_ps(x_i, w_r));
+                __m128 v_r, v_i;
+                complex_multiply(x_r, x_i, w_r, w_i, v_r, v_i);
                 const __m128 u_r = _mm_load_ps(ar + j), u_i = _mm_load_ps(ai + j);
                 _mm_store_ps(ar + j, _mm_add_ps(u_r, v_r));
                 _mm_store_ps(ai + j, _mm_add_ps(u_i, v_i));
@@ -170,13 +156,6 @@ void ComplexFft::forward_from_bitreversed(float* re, float* im) const {
         }
     }
 }
-
-namespace {
-inline void twiddle(__m128 xr, __m128 xi, __m128 wr, __m128 wi, __m128& outr, __m128& outi) {
-    outr = _mm_sub_ps(_mm_mul_ps(xr, wr), _mm_mul_ps(xi, wi));
-    outi = _mm_add_ps(_mm_mul_ps(xr, wi), _mm_mul_ps(xi, wr));
-}
-}  // namespace
 
 // Decimation in frequency: the mirror image of the passes above, largest span first,
 // natural-order input, bit-reversed output.
@@ -204,20 +183,20 @@ void ComplexFft::frequency_passes(float* re, float* im) const {
                 const __m128 p_r = _mm_add_ps(a_r, c_r), p_i = _mm_add_ps(a_i, c_i);
                 const __m128 r_r = _mm_add_ps(b_r, d_r), r_i = _mm_add_ps(b_i, d_i);
                 __m128 u_r, u_i, v_r, v_i;
-                twiddle(_mm_sub_ps(a_r, c_r), _mm_sub_ps(a_i, c_i), t2r, t2i, u_r, u_i);
-                twiddle(_mm_sub_ps(b_r, d_r), _mm_sub_ps(b_i, d_i), t2r, t2i, v_r, v_i);
+                complex_multiply(_mm_sub_ps(a_r, c_r), _mm_sub_ps(a_i, c_i), t2r, t2i, u_r, u_i);
+                complex_multiply(_mm_sub_ps(b_r, d_r), _mm_sub_ps(b_i, d_i), t2r, t2i, v_r, v_i);
                 // (-i) v = (v_i, -v_r)
                 const __m128 s_r = v_i, s_i = _mm_sub_ps(_mm_setzero_ps(), v_r);
                 // Span q: (p, r) and (u, s) with t1.
                 __m128 o_r, o_i;
                 _mm_store_ps(ar + j, _mm_add_ps(p_r, r_r));
                 _mm_store_ps(ai + j, _mm_add_ps(p_i, r_i));
-                twiddle(_mm_sub_ps(p_r, r_r), _mm_sub_ps(p_i, r_i), t1r, t1i, o_r, o_i);
+                complex_multiply(_mm_sub_ps(p_r, r_r), _mm_sub_ps(p_i, r_i), t1r, t1i, o_r, o_i);
                 _mm_store_ps(ar + q + j, o_r);
                 _mm_store_ps(ai + q + j, o_i);
                 _mm_store_ps(ar + 2 * q + j, _mm_add_ps(u_r, s_r));
                 _mm_store_ps(ai + 2 * q + j, _mm_add_ps(u_i, s_i));
-                twiddle(_mm_sub_ps(u_r, s_r), _mm_sub_ps(u_i, s_i), t1r, t1i, o_r, o_i);
+                complex_multiply(_mm_sub_ps(u_r, s_r), _mm_sub_ps(u_i, s_i), t1r, t1i, o_r, o_i);
                 _mm_store_ps(ar + 3 * q + j, o_r);
                 _mm_store_ps(ai + 3 * q + j, o_i);
             }
@@ -233,39 +212,30 @@ void ComplexFft::frequency_passes(float* re, float* im) const {
             __m128 o_r, o_i;
             _mm_store_ps(re + i, _mm_add_ps(a_r, b_r));
             _mm_store_ps(im + i, _mm_add_ps(a_i, b_i));
-            twiddle(_mm_sub_ps(a_r, b_r), _mm_sub_ps(a_i, b_i), t_r, t_i, o_r, o_i);
+            complex_multiply(_mm_sub_ps(a_r, b_r), _mm_sub_ps(a_i, b_i), t_r, t_i, o_r, o_i);
             _mm_store_ps(re + i + 4, o_r);
             _mm_store_ps(im + i + 4, o_i);
         }
     }
     // Spans 2 and 1 together (twiddles 1 and -i), sixteen values at a time as above.
     for (int i = 0; i < n; i += 16) {
-        __m128 r0 = _mm_load_ps(re + i), r1 = _mm_load_ps(re + i + 4), r2 = _mm_load_ps(re + i + 8), r3 = _mm_load_ps(re + i + 12);
-        __m128 i0 = _mm_load_ps(im + i), i1 = _mm_load_ps(im + i + 4), i2 = _mm_load_ps(im + i + 8), i3 = _mm_load_ps(im + i + 12);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        const __m128 x0r = _mm_add_ps(r0, r2), x0i = _mm_add_ps(i0, i2);
-        const __m128 x2r = _mm_sub_ps(r0, r2), x2i = _mm_sub_ps(i0, i2);
-        const __m128 x1r = _mm_add_ps(r1, r3), x1i = _mm_add_ps(i1, i3);
-        const __m128 dr = _mm_sub_ps(r1, r3), di = _mm_sub_ps(i1, i3);  // times -i: (di, -dr)
-        r0 = _mm_add_ps(x0r, x1r);
-        i0 = _mm_add_ps(x0i, x1i);
-        r1 = _mm_sub_ps(x0r, x1r);
-        i1 = _mm_sub_ps(x0i, x1i);
-        r2 = _mm_add_ps(x2r, di);
-        i2 = _mm_sub_ps(x2i, dr);
-        r3 = _mm_sub_ps(x2r, di);
-        i3 = _mm_add_ps(x2i, dr);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        _mm_store_ps(re + i, r0);
-        _mm_store_ps(re + i + 4, r1);
-        _mm_store_ps(re + i + 8, r2);
-        _mm_store_ps(re + i + 12, r3);
-        _mm_store_ps(im + i, i0);
-        _mm_store_ps(im + i + 4, i1);
-        _mm_store_ps(im + i + 8, i2);
-        _mm_store_ps(im + i + 12, i3);
+        __m128 r[4], m[4];
+        load_transposed(re + i, r);
+        load_transposed(im + i, m);
+        const __m128 x0r = _mm_add_ps(r[0], r[2]), x0i = _mm_add_ps(m[0], m[2]);
+        const __m128 x2r = _mm_sub_ps(r[0], r[2]), x2i = _mm_sub_ps(m[0], m[2]);
+        const __m128 x1r = _mm_add_ps(r[1], r[3]), x1i = _mm_add_ps(m[1], m[3]);
+        const __m128 dr = _mm_sub_ps(r[1], r[3]), di = _mm_sub_ps(m[1], m[3]);  // times -i: (di, -dr)
+        r[0] = _mm_add_ps(x0r, x1r);
+        m[0] = _mm_add_ps(x0i, x1i);
+        r[1] = _mm_sub_ps(x0r, x1r);
+        m[1] = _mm_sub_ps(x0i, x1i);
+        r[2] = _mm_add_ps(x2r, di);
+        m[2] = _mm_sub_ps(x2i, dr);
+        r[3] = _mm_sub_ps(x2r, di);
+        m[3] = _mm_add_ps(x2i, dr);
+        store_transposed(re + i, r);
+        store_transposed(im + i, m);
     }
 }
 
@@ -344,8 +314,10 @@ void RealFft::forward(const float* x, int count, float* out_re, float* out_im) c
         const __m128 oi = _mm_mul_ps(half, _mm_sub_ps(cr, zr));
         const __m128 wr = _mm_loadu_ps(cos_ + k);
         const __m128 wi = _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(sin_ + k));
-        _mm_storeu_ps(out_re + k, _mm_add_ps(er, _mm_sub_ps(_mm_mul_ps(orr, wr), _mm_mul_ps(oi, wi))));
-        _mm_storeu_ps(out_im + k, _mm_add_ps(ei, _mm_add_ps(_mm_mul_ps(orr, wi), _mm_mul_ps(oi, wr))));
+        __m128 tr, ti;
+        complex_multiply(orr, oi, wr, wi, tr, ti);
+        _mm_storeu_ps(out_re + k, _mm_add_ps(er, tr));
+        _mm_storeu_ps(out_im + k, _mm_add_ps(ei, ti));
     }
     for (; k <= m; ++k) untangle(k);
 }
