@@ -23,17 +23,51 @@ template <typename P>
 P *slot_ptr(const void *slot) {
 	return *static_cast<P *const *>(slot);
 }
+// Another reference to the payload that src holds (none if it holds none).
 template <typename P>
-void release(P *p, std::atomic<int64_t> &live) {
+P *shared(const void *src) {
+	P *p = slot_ptr<P>(src);
+	if (p)
+		p->refs.fetch_add(1, std::memory_order_relaxed);
+	return p;
+}
+// Drops one reference; the last one hands the payload to before_delete, then frees it.
+template <typename P, typename Teardown>
+void release(P *p, std::atomic<int64_t> &live, Teardown before_delete) {
 	if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		before_delete(*p);
 		delete p;
 		live.fetch_sub(1, std::memory_order_relaxed);
 	}
 }
 template <typename P>
+void release(P *p, std::atomic<int64_t> &live) {
+	release(p, live, [](P &) {});
+}
+template <typename P>
 P *make(std::atomic<int64_t> &live) {
 	live.fetch_add(1, std::memory_order_relaxed);
 	return new P();
+}
+// The slot's payload, made when the slot holds none.
+template <typename P>
+P &created(void *slot, std::atomic<int64_t> &live) {
+	P *&p = slot_ptr<P>(slot);
+	if (!p)
+		p = make<P>(live);
+	return *p;
+}
+// The slot's payload for writing: made when the slot holds none, copied while another slot shares it.
+template <typename P, typename Field>
+Field &writable(void *slot, std::atomic<int64_t> &live, Field P::*field) {
+	P *&p = slot_ptr<P>(slot);
+	if (p && p->refs.load(std::memory_order_acquire) > 1) {
+		P *own = make<P>(live);
+		own->*field = p->*field;
+		release(p, live);
+		p = own;
+	}
+	return created<P>(slot, live).*field;
 }
 const std::u32string empty_text;
 const std::vector<uint8_t> empty_bytes;
@@ -50,12 +84,7 @@ void string_new(void *slot, std::u32string text) {
 	slot_ptr<StringPayload>(slot) = p;
 }
 
-void string_copy(void *slot, const void *src) {
-	StringPayload *p = slot_ptr<StringPayload>(src);
-	if (p)
-		p->refs.fetch_add(1, std::memory_order_relaxed);
-	slot_ptr<StringPayload>(slot) = p;
-}
+void string_copy(void *slot, const void *src) { slot_ptr<StringPayload>(slot) = shared<StringPayload>(src); }
 
 void string_destroy(void *slot) {
 	release(slot_ptr<StringPayload>(slot), live_strings);
@@ -67,18 +96,7 @@ const std::u32string &string_text(const void *slot) {
 	return p ? p->text : empty_text;
 }
 
-std::u32string &string_writable(void *slot) {
-	StringPayload *&p = slot_ptr<StringPayload>(slot);
-	if (!p) {
-		p = make<StringPayload>(live_strings);
-	} else if (p->refs.load(std::memory_order_acquire) > 1) {
-		StringPayload *own = make<StringPayload>(live_strings);
-		own->text = p->text;
-		release(p, live_strings);
-		p = own;
-	}
-	return p->text;
-}
+std::u32string &string_writable(void *slot) { return writable(slot, live_strings, &StringPayload::text); }
 
 void string_assign(void *slot, std::u32string text) {
 	string_destroy(slot);
@@ -117,32 +135,20 @@ std::string string_name_utf8(const void *slot) {
 // ---- Dictionary -------------------------------------------------------------------------------
 void dict_new(void *slot) { slot_ptr<DictPayload>(slot) = make<DictPayload>(live_dictionaries); }
 
-void dict_copy(void *slot, const void *src) {
-	DictPayload *p = slot_ptr<DictPayload>(src);
-	if (p)
-		p->refs.fetch_add(1, std::memory_order_relaxed);
-	slot_ptr<DictPayload>(slot) = p;
-}
+void dict_copy(void *slot, const void *src) { slot_ptr<DictPayload>(slot) = shared<DictPayload>(src); }
 
 void dict_destroy(void *slot) {
 	DictPayload *p = slot_ptr<DictPayload>(slot);
 	slot_ptr<DictPayload>(slot) = nullptr;
-	if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-		for (auto &e : p->entries) {
+	release(p, live_dictionaries, [](DictPayload &d) {
+		for (auto &e : d.entries) {
 			var_destroy(&e.first);
 			var_destroy(&e.second);
 		}
-		delete p;
-		live_dictionaries.fetch_sub(1, std::memory_order_relaxed);
-	}
+	});
 }
 
-DictPayload &dict(void *slot) {
-	DictPayload *&p = slot_ptr<DictPayload>(slot);
-	if (!p)
-		p = make<DictPayload>(live_dictionaries);
-	return *p;
-}
+DictPayload &dict(void *slot) { return created<DictPayload>(slot, live_dictionaries); }
 
 const DictPayload *dict_const(const void *slot) { return slot_ptr<DictPayload>(slot); }
 
@@ -170,30 +176,18 @@ Var &dict_index(void *slot, const Var &key) {
 // ---- Array ------------------------------------------------------------------------------------
 void array_new(void *slot) { slot_ptr<ArrayPayload>(slot) = make<ArrayPayload>(live_arrays); }
 
-void array_copy(void *slot, const void *src) {
-	ArrayPayload *p = slot_ptr<ArrayPayload>(src);
-	if (p)
-		p->refs.fetch_add(1, std::memory_order_relaxed);
-	slot_ptr<ArrayPayload>(slot) = p;
-}
+void array_copy(void *slot, const void *src) { slot_ptr<ArrayPayload>(slot) = shared<ArrayPayload>(src); }
 
 void array_destroy(void *slot) {
 	ArrayPayload *p = slot_ptr<ArrayPayload>(slot);
 	slot_ptr<ArrayPayload>(slot) = nullptr;
-	if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-		for (auto &v : p->items)
+	release(p, live_arrays, [](ArrayPayload &a) {
+		for (auto &v : a.items)
 			var_destroy(&v);
-		delete p;
-		live_arrays.fetch_sub(1, std::memory_order_relaxed);
-	}
+	});
 }
 
-ArrayPayload &array(void *slot) {
-	ArrayPayload *&p = slot_ptr<ArrayPayload>(slot);
-	if (!p)
-		p = make<ArrayPayload>(live_arrays);
-	return *p;
-}
+ArrayPayload &array(void *slot) { return created<ArrayPayload>(slot, live_arrays); }
 
 const ArrayPayload *array_const(const void *slot) { return slot_ptr<ArrayPayload>(slot); }
 
@@ -204,10 +198,7 @@ void bytes_new(void *slot) {
 }
 
 void bytes_copy(void *slot, const void *src) {
-	BytesPayload *p = slot_ptr<BytesPayload>(src);
-	if (p)
-		p->refs.fetch_add(1, std::memory_order_relaxed);
-	static_cast<void **>(slot)[0] = p;
+	static_cast<void **>(slot)[0] = shared<BytesPayload>(src);
 	static_cast<void **>(slot)[1] = nullptr;
 }
 
@@ -221,18 +212,7 @@ const std::vector<uint8_t> &bytes_const(const void *slot) {
 	return p ? p->bytes : empty_bytes;
 }
 
-std::vector<uint8_t> &bytes_writable(void *slot) {
-	BytesPayload *&p = slot_ptr<BytesPayload>(slot);
-	if (!p) {
-		p = make<BytesPayload>(live_byte_arrays);
-	} else if (p->refs.load(std::memory_order_acquire) > 1) {
-		BytesPayload *own = make<BytesPayload>(live_byte_arrays);
-		own->bytes = p->bytes;
-		release(p, live_byte_arrays);
-		p = own;
-	}
-	return p->bytes;
-}
+std::vector<uint8_t> &bytes_writable(void *slot) { return writable(slot, live_byte_arrays, &BytesPayload::bytes); }
 
 // ---- natives ----------------------------------------------------------------------------------
 bool type_supported(uint32_t type) {
