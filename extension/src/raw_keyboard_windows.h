@@ -2,12 +2,6 @@
 // The Windows calls of RawKeyboard: the real API on Windows, and on other systems stand-ins
 // that answer as a machine on which no window can be made.
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 namespace belvarund {
 inline const WCHAR *const raw_keyboard_class_name = L"BelvarundRawKeyboard";

@@ -2,12 +2,6 @@
 // The Windows calls of ScreenReader: the real API on Windows, and on other systems the
 // stand-ins that answer as a Windows machine without a screen reader would.
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
