@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "backend_methods.h"
 #include "godot/utility_functions.hpp"
 #include "openal_names.h"
 
@@ -139,28 +140,8 @@ void OpenALBackend::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("shutdown"), &OpenALBackend::shutdown);
 	ClassDB::bind_method(D_METHOD("is_initialised"), &OpenALBackend::is_initialised);
 	ClassDB::bind_method(D_METHOD("get_status"), &OpenALBackend::get_status);
-	ClassDB::bind_method(D_METHOD("create_buffer", "pcm", "mix_rate", "stereo", "bits_per_sample"), &OpenALBackend::create_buffer);
-	ClassDB::bind_method(D_METHOD("destroy_buffer", "buffer_id"), &OpenALBackend::destroy_buffer);
-	ClassDB::bind_method(D_METHOD("play", "buffer_id", "position", "gain_db", "pitch", "looping"), &OpenALBackend::play);
-	ClassDB::bind_method(D_METHOD("set_source_position", "source_handle", "position"), &OpenALBackend::set_source_position);
-	ClassDB::bind_method(D_METHOD("set_source_gain_db", "source_handle", "gain_db"), &OpenALBackend::set_source_gain_db);
-	ClassDB::bind_method(D_METHOD("set_source_pitch", "source_handle", "pitch"), &OpenALBackend::set_source_pitch);
-	ClassDB::bind_method(D_METHOD("stop", "source_handle"), &OpenALBackend::stop);
-	ClassDB::bind_method(D_METHOD("is_playing", "source_handle"), &OpenALBackend::is_playing);
-	ClassDB::bind_method(D_METHOD("reap_finished"), &OpenALBackend::reap_finished);
-	ClassDB::bind_method(D_METHOD("active_source_count"), &OpenALBackend::active_source_count);
-	ClassDB::bind_method(D_METHOD("set_listener", "position", "forward", "up"), &OpenALBackend::set_listener);
-	ClassDB::bind_method(D_METHOD("set_distance_law_enabled", "enabled"), &OpenALBackend::set_distance_law_enabled);
-	ClassDB::bind_method(D_METHOD("is_distance_law_enabled"), &OpenALBackend::is_distance_law_enabled);
-	ClassDB::bind_method(D_METHOD("set_master_gain_db", "db"), &OpenALBackend::set_master_gain_db);
-	ClassDB::bind_method(D_METHOD("master_gain_db"), &OpenALBackend::master_gain_db);
-	ClassDB::bind_method(D_METHOD("get_source_gain_db", "source_handle"), &OpenALBackend::get_source_gain_db);
-	ClassDB::bind_static_method("OpenALBackend", D_METHOD("attenuation_db_at", "distance"), &OpenALBackend::attenuation_db_at);
-	ClassDB::bind_method(D_METHOD("get_available_hrtfs"), &OpenALBackend::get_available_hrtfs);
-	ClassDB::bind_method(D_METHOD("is_efx_available"), &OpenALBackend::is_efx_available);
-	ClassDB::bind_method(D_METHOD("get_last_error"), &OpenALBackend::get_last_error);
-	ClassDB::bind_method(D_METHOD("had_error"), &OpenALBackend::had_error);
-	ClassDB::bind_method(D_METHOD("clear_error"), &OpenALBackend::clear_error);
+	bind_backend_sound_methods<OpenALBackend>();
+	bind_backend_report_methods<OpenALBackend>();
 }
 
 } // namespace belvarund

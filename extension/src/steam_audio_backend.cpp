@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "backend_methods.h"
 #include "gain_law.h"
 #include "steam_math.h"
 #include "voice_eq.h"
@@ -35,29 +36,9 @@ void SteamAudioBackend::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("is_initialised"), &SteamAudioBackend::is_initialised);
 	ClassDB::bind_method(D_METHOD("get_status"), &SteamAudioBackend::get_status);
 	ClassDB::bind_method(D_METHOD("get_levels"), &SteamAudioBackend::get_levels);
-	ClassDB::bind_method(D_METHOD("create_buffer", "pcm", "mix_rate", "stereo", "bits_per_sample"), &SteamAudioBackend::create_buffer);
-	ClassDB::bind_method(D_METHOD("destroy_buffer", "buffer_id"), &SteamAudioBackend::destroy_buffer);
-	ClassDB::bind_method(D_METHOD("play", "buffer_id", "position", "gain_db", "pitch", "looping"), &SteamAudioBackend::play);
-	ClassDB::bind_method(D_METHOD("set_source_position", "source_handle", "position"), &SteamAudioBackend::set_source_position);
-	ClassDB::bind_method(D_METHOD("set_source_gain_db", "source_handle", "gain_db"), &SteamAudioBackend::set_source_gain_db);
-	ClassDB::bind_method(D_METHOD("set_source_pitch", "source_handle", "pitch"), &SteamAudioBackend::set_source_pitch);
-	ClassDB::bind_method(D_METHOD("stop", "source_handle"), &SteamAudioBackend::stop);
-	ClassDB::bind_method(D_METHOD("is_playing", "source_handle"), &SteamAudioBackend::is_playing);
-	ClassDB::bind_method(D_METHOD("reap_finished"), &SteamAudioBackend::reap_finished);
-	ClassDB::bind_method(D_METHOD("active_source_count"), &SteamAudioBackend::active_source_count);
-	ClassDB::bind_method(D_METHOD("set_listener", "position", "forward", "up"), &SteamAudioBackend::set_listener);
-	ClassDB::bind_method(D_METHOD("set_distance_law_enabled", "enabled"), &SteamAudioBackend::set_distance_law_enabled);
-	ClassDB::bind_method(D_METHOD("is_distance_law_enabled"), &SteamAudioBackend::is_distance_law_enabled);
-	ClassDB::bind_method(D_METHOD("set_master_gain_db", "db"), &SteamAudioBackend::set_master_gain_db);
-	ClassDB::bind_method(D_METHOD("master_gain_db"), &SteamAudioBackend::master_gain_db);
-	ClassDB::bind_method(D_METHOD("get_source_gain_db", "source_handle"), &SteamAudioBackend::get_source_gain_db);
-	ClassDB::bind_static_method("SteamAudioBackend", D_METHOD("attenuation_db_at", "distance"), &SteamAudioBackend::attenuation_db_at);
+	bind_backend_sound_methods<SteamAudioBackend>();
 	ClassDB::bind_static_method("SteamAudioBackend", D_METHOD("voice_eq", "data", "rate", "stereo", "highpass_hz", "peak_hz", "peak_db"), &SteamAudioBackend::voice_eq);
-	ClassDB::bind_method(D_METHOD("get_available_hrtfs"), &SteamAudioBackend::get_available_hrtfs);
-	ClassDB::bind_method(D_METHOD("is_efx_available"), &SteamAudioBackend::is_efx_available);
-	ClassDB::bind_method(D_METHOD("get_last_error"), &SteamAudioBackend::get_last_error);
-	ClassDB::bind_method(D_METHOD("had_error"), &SteamAudioBackend::had_error);
-	ClassDB::bind_method(D_METHOD("clear_error"), &SteamAudioBackend::clear_error);
+	bind_backend_report_methods<SteamAudioBackend>();
 }
 
 SteamAudioBackend::SteamAudioBackend() {}
