@@ -9,11 +9,11 @@ namespace {
 const double kPi = 3.14159265358979323846;
 }
 
-Session::Session() {
+Session::Session(int frame_size) : frame(frame_size) {
     IPLContextSettings cs{};
     cs.version = STEAMAUDIO_VERSION;
     if (iplContextCreate(&cs, &context) != IPL_STATUS_SUCCESS) return;
-    IPLAudioSettings as{kRate, kFrame};
+    IPLAudioSettings as{kRate, frame};
     IPLHRTFSettings hs{};
     hs.type = IPL_HRTFTYPE_DEFAULT;
     hs.volume = 1.0f;
@@ -28,7 +28,7 @@ Session::~Session() {
 }
 
 IPLBinauralEffect Session::make_effect() {
-    IPLAudioSettings as{kRate, kFrame};
+    IPLAudioSettings as{kRate, frame};
     IPLBinauralEffectSettings es{hrtf};
     IPLBinauralEffect e = nullptr;
     if (iplBinauralEffectCreate(context, &as, &es, &e) != IPL_STATUS_SUCCESS) return nullptr;
@@ -38,13 +38,13 @@ IPLBinauralEffect Session::make_effect() {
 
 IPLAudioEffectState Session::apply(IPLBinauralEffect effect, const float* in, IPLVector3 direction, Stereo& out,
                                    IPLHRTFInterpolation interpolation) {
-    std::vector<float> mono(in, in + kFrame);
-    out.left.assign(kFrame, 0.0f);
-    out.right.assign(kFrame, 0.0f);
+    std::vector<float> mono(in, in + frame);
+    out.left.assign(size_t(frame), 0.0f);
+    out.right.assign(size_t(frame), 0.0f);
     float* in_ch[1] = {mono.data()};
     float* out_ch[2] = {out.left.data(), out.right.data()};
-    IPLAudioBuffer ib{1, kFrame, in_ch};
-    IPLAudioBuffer ob{2, kFrame, out_ch};
+    IPLAudioBuffer ib{1, frame, in_ch};
+    IPLAudioBuffer ob{2, frame, out_ch};
     IPLBinauralEffectParams p{};
     p.direction = direction;
     p.interpolation = interpolation;
@@ -55,9 +55,9 @@ IPLAudioEffectState Session::apply(IPLBinauralEffect effect, const float* in, IP
 
 Stereo Session::render(IPLBinauralEffect effect, const std::vector<float>& in, const std::vector<IPLVector3>& directions) {
     Stereo all, block;
-    const size_t blocks = in.size() / kFrame;
+    const size_t blocks = in.size() / size_t(frame);
     for (size_t b = 0; b < blocks; ++b) {
-        apply(effect, in.data() + b * kFrame, directions[std::min(b, directions.size() - 1)], block);
+        apply(effect, in.data() + b * size_t(frame), directions[std::min(b, directions.size() - 1)], block);
         all.left.insert(all.left.end(), block.left.begin(), block.left.end());
         all.right.insert(all.right.end(), block.right.begin(), block.right.end());
     }

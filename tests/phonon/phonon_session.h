@@ -1,5 +1,6 @@
-// A context, the built-in HRTF and binaural effects at 48000 Hz / 256 frames, as the
-// Steam backend sets them up, plus helpers to render whole signals block by block.
+// A context, the built-in HRTF and binaural effects at 48000 Hz and 256 frames a block (as the
+// Steam backend sets them up) or another block size, plus helpers to render whole signals
+// block by block.
 #pragma once
 
 #include <phonon.h>
@@ -18,19 +19,20 @@ struct Stereo {
 
 class Session {
 public:
-    Session();
+    explicit Session(int frame_size = kFrame);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     bool ok() const { return context && hrtf; }
     IPLBinauralEffect make_effect();
-    // One block through `effect`: in holds kFrame samples; returns kFrame stereo frames.
+    // One block through `effect`: in holds frame samples; returns frame stereo frames.
     IPLAudioEffectState apply(IPLBinauralEffect effect, const float* in, IPLVector3 direction, Stereo& out,
                               IPLHRTFInterpolation interpolation = IPL_HRTFINTERPOLATION_BILINEAR);
-    // A whole signal (a multiple of kFrame long), one direction per block (the last repeats).
+    // A whole signal, one direction per block (the last repeats); a last partial block is left out.
     Stereo render(IPLBinauralEffect effect, const std::vector<float>& in, const std::vector<IPLVector3>& directions);
 
+    const int frame;
     IPLContext context = nullptr;
     IPLHRTF hrtf = nullptr;
 

@@ -217,35 +217,16 @@ TEST(FrameSizeTest, OtherFrameSizesRenderTheSameResponse) {
     const Stereo reference = reference_session.render(reference_session.make_effect(), padded, {direction});
     for (int frame : {1, 100, 1000}) {
         SCOPED_TRACE(frame);
-        IPLContextSettings cs{};
-        cs.version = STEAMAUDIO_VERSION;
-        IPLContext context = nullptr;
-        ASSERT_EQ(iplContextCreate(&cs, &context), IPL_STATUS_SUCCESS);
-        IPLAudioSettings as{kRate, frame};
-        IPLHRTFSettings hs{};
-        hs.volume = 1.0f;
-        IPLHRTF hrtf = nullptr;
-        ASSERT_EQ(iplHRTFCreate(context, &as, &hs, &hrtf), IPL_STATUS_SUCCESS);
-        IPLBinauralEffectSettings es{hrtf};
-        IPLBinauralEffect effect = nullptr;
-        ASSERT_EQ(iplBinauralEffectCreate(context, &as, &es, &effect), IPL_STATUS_SUCCESS);
-        const size_t samples = static_cast<size_t>(frame);
-        std::vector<float> block(samples), left(samples), right(samples);
-        float* ic[1] = {block.data()};
-        float* oc[2] = {left.data(), right.data()};
-        IPLAudioBuffer ib{1, frame, ic}, ob{2, frame, oc};
-        IPLBinauralEffectParams p{direction, IPL_HRTFINTERPOLATION_BILINEAR, 1.0f, hrtf, nullptr};
-        for (int at = 0; at + frame <= length; at += frame) {
-            std::copy(in.begin() + at, in.begin() + at + frame, block.begin());
-            iplBinauralEffectApply(effect, &p, &ib, &ob);
-            for (int i = 0; i < frame; ++i) {
-                ASSERT_NEAR(left[size_t(i)], reference.left[size_t(at + i)], 1e-5) << at + i;
-                ASSERT_NEAR(right[size_t(i)], reference.right[size_t(at + i)], 1e-5) << at + i;
-            }
+        Session session(frame);
+        ASSERT_TRUE(session.ok());
+        const IPLBinauralEffect effect = session.make_effect();
+        ASSERT_NE(effect, nullptr);
+        const Stereo out = session.render(effect, in, {direction});
+        ASSERT_EQ(out.left.size(), size_t(length / frame * frame));
+        for (size_t i = 0; i < out.left.size(); ++i) {
+            ASSERT_NEAR(out.left[i], reference.left[i], 1e-5) << i;
+            ASSERT_NEAR(out.right[i], reference.right[i], 1e-5) << i;
         }
-        iplBinauralEffectRelease(&effect);
-        iplHRTFRelease(&hrtf);
-        iplContextRelease(&context);
     }
 }
 
