@@ -1,6 +1,7 @@
 // OpenALBackend's buffers: raw PCM handed to OpenAL, which keeps the only copy.
 #include <AL/al.h>
 
+#include "buffer_arguments.h"
 #include "openal_backend.h"
 
 namespace belvarund {
@@ -18,16 +19,8 @@ int32_t OpenALBackend::create_buffer(const godot::PackedByteArray &p_pcm, int32_
 	if (!require_initialised("create_buffer")) {
 		return 0;
 	}
-	if (p_pcm.is_empty()) {
-		report_error("create_buffer: no sample data");
-		return 0;
-	}
-	if (p_bits_per_sample != 8 && p_bits_per_sample != 16) {
-		report_error("create_buffer: bits_per_sample must be 8 or 16");
-		return 0;
-	}
-	if (p_mix_rate <= 0) {
-		report_error("create_buffer: mix_rate must be positive");
+	if (const char *refusal = buffer_arguments_refusal(p_pcm.size(), p_mix_rate, p_bits_per_sample)) {
+		report_error(refusal);
 		return 0;
 	}
 	ALuint name = 0;

@@ -2,6 +2,7 @@
 // through the voices that play them.
 #include <new>
 
+#include "buffer_arguments.h"
 #include "steam_audio_backend.h"
 
 namespace belvarund {
@@ -12,16 +13,8 @@ int32_t SteamAudioBackend::create_buffer(const godot::PackedByteArray &p_pcm, in
 		return 0;
 	}
 	const int64_t byte_count = p_pcm.size();
-	if (byte_count <= 0) {
-		store_error("create_buffer: no sample data");
-		return 0;
-	}
-	if (p_bits_per_sample != 8 && p_bits_per_sample != 16) {
-		store_error("create_buffer: bits_per_sample must be 8 or 16");
-		return 0;
-	}
-	if (p_mix_rate <= 0) {
-		store_error("create_buffer: mix_rate must be positive");
+	if (const char *refusal = buffer_arguments_refusal(byte_count, p_mix_rate, p_bits_per_sample)) {
+		store_error(refusal);
 		return 0;
 	}
 	const int channels = p_stereo ? 2 : 1;
