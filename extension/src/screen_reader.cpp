@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen_reader_client_search.h"
 #include "screen_reader_windows.h"
 
 namespace belvarund {
@@ -32,27 +33,24 @@ bool look_up(IDispatch *object, OLECHAR *name, DISPID *id) {
 } // namespace
 
 ScreenReader::ScreenReader() {
-	// Bare file name: Windows' standard search order finds the client. A miss leaves its message.
-	load_nvda_client(client_file_name);
+	// Only from folders the game vouches for. A miss leaves its message.
+	adopt_nvda_client(load_trusted_nvda_client(client_file_name));
 }
 
 ScreenReader::~ScreenReader() {
-	// The object goes before its apartment; the client library last.
-	if (jaws_api) {
-		jaws_api->Release();
-		jaws_api = nullptr;
-	}
-	if (com_initialised) {
-		CoUninitialize();
-	}
+	end_com();
 	if (nvda_client) {
 		FreeLibrary(nvda_client);
 		nvda_client = nullptr;
 	}
 }
 
+// The script names the file: Windows' own rules for a path apply.
 bool ScreenReader::load_nvda_client(const char16_t *path) {
-	HMODULE client = LoadLibraryW(as_wide(path));
+	return adopt_nvda_client(LoadLibraryW(as_wide(path)));
+}
+
+bool ScreenReader::adopt_nvda_client(HMODULE client) {
 	if (!client) {
 		last_error = load_failure_message;
 		return false;
@@ -144,13 +142,40 @@ bool ScreenReader::speak(const godot::String &text, bool interrupt) {
 	return false;
 }
 
+// True when JAWS's object or a COM initialisation of this object belongs to another thread.
+bool ScreenReader::com_is_elsewhere() const {
+	return (jaws_api || com_initialised) && com_thread != GetCurrentThreadId();
+}
+
+// Releases JAWS's object and undoes this object's COM initialisation, on the thread that holds
+// them. From any other thread both would break COM (an apartment's object released outside it,
+// a thread's COM ended by another), so there the one reference and the initialisation are
+// abandoned instead.
+void ScreenReader::end_com() {
+	if (!com_is_elsewhere()) {
+		if (jaws_api) {
+			jaws_api->Release(); // the object goes before its apartment
+		}
+		if (com_initialised) {
+			CoUninitialize();
+		}
+	}
+	jaws_api = nullptr;
+	com_initialised = false;
+	com_thread = 0;
+}
+
 bool ScreenReader::jaws_say(const godot::String &text, bool interrupt) {
+	if (com_is_elsewhere()) {
+		end_com(); // this thread starts afresh, with an object of its own apartment
+	}
 	if (!jaws_api) {
 		if (!com_initialised) {
 			// Another apartment mode already on this thread is no stop: the object can still be made.
 			const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 			com_initialised = started == S_OK || started == S_FALSE;
 		}
+		com_thread = GetCurrentThreadId();
 		CLSID jaws_class;
 		if (FAILED(CLSIDFromProgID(as_wide(u"FreedomSci.JawsApi"), &jaws_class))) {
 			last_error = "JAWS is running but FreedomSci.JawsApi is not registered";
@@ -203,8 +228,9 @@ void ScreenReader::cancel() {
 	if (nvda_usable() && nvda_cancel_speech) {
 		nvda_cancel_speech();
 	}
-	if (jaws_api) {
-		// Only an object that earlier speech made: stopping starts no COM and makes no object.
+	if (jaws_api && !com_is_elsewhere()) {
+		// Only an object that earlier speech on this thread made: stopping starts no COM and
+		// makes no object.
 		OLECHAR stop_speech[] = BELVARUND_WIDE("StopSpeech");
 		DISPID stop_id = 0;
 		if (look_up(jaws_api, stop_speech, &stop_id)) {

@@ -20,7 +20,8 @@ namespace belvarund {
 
 // Bridge to the player's screen reader: NVDA through its controller client library,
 // JAWS through its automation object. Every answer is worked out afresh at each call.
-// Used and freed on one thread: COM is started on the thread of the first speech to JAWS.
+// JAWS's object and the COM it needs belong to the thread that made them. No other thread calls,
+// releases or uninitialises them: its speech starts afresh with its own (see jaws_say, end_com).
 class ScreenReader : public godot::RefCounted {
 	GDCLASS(ScreenReader, godot::RefCounted)
 
@@ -45,13 +46,17 @@ protected:
 
 private:
 	bool load_nvda_client(const char16_t *path);
+	bool adopt_nvda_client(HINSTANCE__ *client);
 	bool nvda_usable() const;
 	bool nvda_running();
 	bool jaws_running() const;
 	bool jaws_say(const godot::String &text, bool interrupt);
+	bool com_is_elsewhere() const;
+	void end_com();
 
 	IDispatch *jaws_api = nullptr;
 	bool com_initialised = false;
+	std::uint32_t com_thread = 0; // the thread of jaws_api and com_initialised; 0 while neither is held
 	HINSTANCE__ *nvda_client = nullptr;
 	NvdaStatusFunction nvda_test_if_running = nullptr;
 	NvdaSpeakFunction nvda_speak_text = nullptr;

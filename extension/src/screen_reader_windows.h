@@ -16,4 +16,7 @@ namespace belvarund {
 inline const WCHAR *as_wide(const char16_t *text) {
 	return reinterpret_cast<const WCHAR *>(text);
 }
+inline WCHAR *as_wide(char16_t *text) {
+	return reinterpret_cast<WCHAR *>(text);
+}
 } // namespace belvarund

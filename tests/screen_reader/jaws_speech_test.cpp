@@ -7,26 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "script_screen_reader.h"
-#include "windows_doubles.h"
+#include "jaws_speech_fixture.h"
 
 namespace screen_reader_test {
 namespace {
-
-const std::string not_registered = "JAWS is running but FreedomSci.JawsApi is not registered";
-
-class JawsSpeech : public ScreenReaderTest {
-protected:
-	void SetUp() override {
-		ScreenReaderTest::SetUp();
-		ASSERT_TRUE(window.made());
-		ASSERT_FALSE(thread_has_com()) << "a case before this one left COM on the thread";
-	}
-	void TearDown() override { EXPECT_FALSE(thread_has_com()) << "COM was left initialised"; }
-
-	JawsApiDouble jaws;
-	JawsWindow window;
-};
 
 TEST_P(JawsSpeech, SayStringGetsTheTextAndTheFlagLookedUpAtEveryCall) {
 	jaws.register_class();

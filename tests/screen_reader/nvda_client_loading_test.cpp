@@ -1,4 +1,4 @@
-// Loading NVDA's controller client: by bare file name at construction and through try_path.
+// Loading NVDA's controller client: what a new object reports, and loading through try_path.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,29 +19,6 @@ TEST_P(NvdaClientLoading, ANewObjectWithoutAClientSaysWhichFileItMissed) {
 	EXPECT_EQ(reader.which(), "");
 	JawsWindow jaws;
 	EXPECT_EQ(reader.which(), "JAWS");
-	EXPECT_EQ(reader.get_last_error(), load_failure_message);
-}
-
-TEST_P(NvdaClientLoading, ANewObjectFindsTheClientByItsBareName) {
-	const std::wstring path = NvdaClientDouble::path_of("full");
-	ASSERT_FALSE(module_loaded(path));
-	ScriptScreenReader reader = [&] {
-		DllSearchFolder search(NvdaClientDouble::folder_of("full"));
-		return make_reader();
-	}();
-	EXPECT_TRUE(module_loaded(path));
-	EXPECT_TRUE(reader.is_available());
-	EXPECT_EQ(reader.get_last_error(), "");
-	NvdaClientDouble client; // the same module: its log shows the reader's calls
-	EXPECT_EQ(reader.which(), "NVDA");
-	EXPECT_EQ(client.calls(), (std::vector<NvdaCall>{{nvda_double_test_if_running, u""}}));
-}
-
-TEST_P(NvdaClientLoading, AClientOfTheWrongNameInTheSearchFolderIsNotTaken) {
-	// Only the build's own file name is looked for at construction.
-	DllSearchFolder search(NvdaClientDouble::folder_of("other_arch"));
-	ScriptScreenReader reader = make_reader();
-	EXPECT_FALSE(reader.is_available());
 	EXPECT_EQ(reader.get_last_error(), load_failure_message);
 }
 

@@ -46,6 +46,16 @@ bool thread_has_com() {
 	return SUCCEEDED(CoGetApartmentType(&type, &qualifier));
 }
 
+HMODULE library_module(host::EngineHost &engine) {
+	const host::ClassRegistration *registration = engine.find_class("ScreenReader");
+	HMODULE module = nullptr;
+	if (registration) {
+		GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+				reinterpret_cast<LPCWSTR>(registration->info.create_instance_func), &module);
+	}
+	return module;
+}
+
 void PrintTo(const NvdaCall &call, std::ostream *os) {
 	static const char *const kinds[] = {"?", "testIfRunning", "speakText", "cancelSpeech"};
 	*os << kinds[call.kind >= 1 && call.kind <= 3 ? call.kind : 0];
@@ -134,6 +144,9 @@ JawsApiDouble::JawsApiDouble() {
 }
 
 JawsApiDouble::~JawsApiDouble() {
+	if (auto stop = control<JawsDoubleStopWatchingStringsFunction>("jaws_double_stop_watching_strings")) {
+		stop();
+	}
 	unregister_class();
 	if (module) {
 		FreeLibrary(module);
@@ -178,7 +191,7 @@ std::vector<JawsCall> JawsApiDouble::calls() const {
 		record(i, &entry);
 		std::u16string units(entry.text_length, u'\0');
 		text(i, units.data(), entry.text_length);
-		out.push_back({entry.kind, entry.interrupt, entry.locale, units});
+		out.push_back({entry.kind, entry.interrupt, entry.locale, units, entry.object});
 	}
 	return out;
 }
@@ -204,6 +217,21 @@ std::int32_t JawsApiDouble::objects_alive() const {
 std::int32_t JawsApiDouble::apartment_at_release() const {
 	auto apartment = control<JawsDoubleApartmentFunction>("jaws_double_apartment_at_release");
 	return apartment ? apartment() : -2;
+}
+
+std::int32_t JawsApiDouble::foreign_thread_calls() const {
+	auto foreign = control<JawsDoubleCountFunction>("jaws_double_foreign_thread_calls");
+	return foreign ? foreign() : -1;
+}
+
+bool JawsApiDouble::watch_strings(HMODULE library) {
+	auto watch = control<JawsDoubleWatchStringsFunction>("jaws_double_watch_strings");
+	return watch && watch(library) == 1;
+}
+
+std::int32_t JawsApiDouble::live_strings() const {
+	auto live = control<JawsDoubleCountFunction>("jaws_double_live_strings");
+	return live ? live() : -1;
 }
 
 // --- JAWS's window, the flag, the search folder --------------------------------------------------

@@ -1,12 +1,13 @@
 #pragma once
 // The outside world of a screen reader under Wine: our NVDA client and JAWS object doubles,
-// JAWS's window, the system's screen-reader flag and the DLL search folder.
+// JAWS's window, the system's screen-reader flag and the process's DLL folder.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/engine_host.hpp"
 #include "jaws_api/jaws_api_double.h"
 #include "nvda_client/nvda_client_double.h"
 
@@ -17,6 +18,7 @@ std::string utf8(const std::wstring &text);
 std::u16string utf16(const std::string &utf8_text);
 bool module_loaded(const std::wstring &path); // the process has this file loaded
 bool thread_has_com(); // COM is initialised on the calling thread
+HMODULE library_module(host::EngineHost &engine); // the module of the library the host loaded
 
 struct NvdaCall {
 	std::int32_t kind;
@@ -60,13 +62,15 @@ struct JawsCall {
 	std::int32_t interrupt;
 	std::uint32_t locale;
 	std::u16string text;
+	std::int32_t object; // 1 for the first object made in the case
 };
 
 // Our JAWS object double: not registered until `register_class`, and unregistered again at the end.
+// With `watch_strings` it keeps account of the library's BSTRs until it goes.
 class JawsApiDouble {
 public:
 	JawsApiDouble();
-	~JawsApiDouble(); // unregisters
+	~JawsApiDouble(); // unregisters, puts the library's imports back
 	JawsApiDouble(const JawsApiDouble &) = delete;
 	JawsApiDouble &operator=(const JawsApiDouble &) = delete;
 
@@ -78,6 +82,9 @@ public:
 	std::int32_t objects_made() const;
 	std::int32_t objects_alive() const;
 	std::int32_t apartment_at_release() const;
+	std::int32_t foreign_thread_calls() const;
+	bool watch_strings(HMODULE library);
+	std::int32_t live_strings() const;
 
 private:
 	template <typename Function>
@@ -108,7 +115,7 @@ public:
 	static bool is_on();
 };
 
-// A folder searched for DLLs loaded by bare name, while this lives.
+// The process's DLL folder (SetDllDirectoryW), searched for DLLs loaded by bare name, while this lives.
 class DllSearchFolder {
 public:
 	explicit DllSearchFolder(const std::wstring &folder);

@@ -3,6 +3,8 @@
 // Windows machine on which no screen reader is installed or running: no NVDA client loads,
 // no JAWS window exists, the system's screen-reader flag is off, and JAWS's class is not
 // registered. Nothing here imitates Windows beyond those answers.
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "belvarund_platform/windows_types.h"
@@ -76,8 +78,19 @@ protected:
 	~IDispatch() = default;
 };
 
-// Library loading: no NVDA client is installed.
+// Library loading: no NVDA client is installed, and no module's file can be told.
+inline constexpr DWORD MAX_PATH = 260;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x100;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800;
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
 inline HMODULE LoadLibraryW(const WCHAR *) { return nullptr; }
+inline HMODULE LoadLibraryExW(const WCHAR *, void *, DWORD) { return nullptr; }
+inline BOOL GetModuleHandleExW(DWORD, const WCHAR *, HMODULE *module) {
+	*module = nullptr;
+	return 0;
+}
+inline DWORD GetModuleFileNameW(HMODULE, WCHAR *, DWORD) { return 0; }
 inline FARPROC GetProcAddress(HMODULE, const char *) { return nullptr; }
 inline BOOL FreeLibrary(HMODULE) { return 1; }
 
@@ -90,6 +103,9 @@ inline BOOL SystemParametersInfoW(UINT action, UINT, void *value, UINT) {
 	}
 	return 0;
 }
+
+// Threads: each has an id of its own, as on Windows.
+inline DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 
 // COM: the apartment starts, but JAWS's ProgID is not registered.
 inline HRESULT CoInitializeEx(void *, DWORD) { return S_OK; }

@@ -1,7 +1,9 @@
 // Our stand-in for JAWS's automation object: an in-process COM server whose class answers
 // IDispatch with the methods SayString(text, interrupt) and StopSpeech(). It insists on the
 // calling shape a real automation object takes (no interface id, method call, positional
-// arguments last first) and logs every lookup and call for the test.
+// arguments last first) and logs every lookup and call for the test. Like a proxy to JAWS's
+// out-of-process server, an object answers only the thread that made it, and SayString takes
+// only a live BSTR that the watched library made (string_ledger.h).
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "jaws_api_double.h"
+#include "string_ledger.h"
 
 namespace {
 
@@ -32,12 +35,15 @@ struct Entry {
 std::vector<Entry> entries;
 JawsDoubleBehaviour behaviour{};
 std::int32_t objects_made = 0;
-std::int32_t objects_alive = 0;
+std::int32_t objects_alive = 0; // of those made since the last reset
+std::int32_t generation = 0; // counts resets
 std::int32_t apartment_at_release = -1;
+std::int32_t foreign_thread_calls = 0;
 HMODULE own_module = nullptr;
 
-void log(std::int32_t kind, LCID locale, std::int32_t interrupt = 0, const std::u16string &text = {}) {
-	entries.push_back({{kind, interrupt, static_cast<std::uint32_t>(locale), static_cast<std::int32_t>(text.size())}, text});
+void log(std::int32_t object, std::int32_t kind, LCID locale, std::int32_t interrupt = 0, const std::u16string &text = {}) {
+	entries.push_back(
+			{{kind, interrupt, static_cast<std::uint32_t>(locale), static_cast<std::int32_t>(text.size()), object}, text});
 }
 
 bool com_initialised_here() {
@@ -48,10 +54,7 @@ bool com_initialised_here() {
 
 class JawsApi final : public IDispatch {
 public:
-	JawsApi() {
-		++objects_made;
-		++objects_alive;
-	}
+	JawsApi() : serial(++objects_made), thread(GetCurrentThreadId()), made_in(generation) { ++objects_alive; }
 
 	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
 		if (!object) {
@@ -67,10 +70,13 @@ public:
 	}
 	ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
 	ULONG STDMETHODCALLTYPE Release() override {
+		on_own_thread();
 		const ULONG left = --references;
 		if (left == 0) {
 			apartment_at_release = com_initialised_here() ? 1 : 0;
-			--objects_alive;
+			if (made_in == generation) {
+				--objects_alive;
+			}
 			delete this;
 		}
 		return left;
@@ -86,11 +92,14 @@ public:
 	}
 
 	HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR *names, UINT count, LCID locale, DISPID *ids) override {
+		if (!on_own_thread()) {
+			return RPC_E_WRONG_THREAD;
+		}
 		if (!IsEqualIID(iid, IID_NULL) || count != 1 || !names || !ids) {
 			return E_INVALIDARG;
 		}
 		if (lstrcmpiW(names[0], L"SayString") == 0) {
-			log(jaws_double_look_up_say_string, locale);
+			log(serial, jaws_double_look_up_say_string, locale);
 			if (behaviour.say_string_missing) {
 				ids[0] = DISPID_UNKNOWN;
 				return DISP_E_UNKNOWNNAME;
@@ -99,17 +108,20 @@ public:
 			return S_OK;
 		}
 		if (lstrcmpiW(names[0], L"StopSpeech") == 0) {
-			log(jaws_double_look_up_stop_speech, locale);
+			log(serial, jaws_double_look_up_stop_speech, locale);
 			ids[0] = stop_speech_id;
 			return S_OK;
 		}
-		log(jaws_double_look_up_other, locale);
+		log(serial, jaws_double_look_up_other, locale);
 		ids[0] = DISPID_UNKNOWN;
 		return DISP_E_UNKNOWNNAME;
 	}
 
 	HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
 			EXCEPINFO *, UINT *) override {
+		if (!on_own_thread()) {
+			return RPC_E_WRONG_THREAD;
+		}
 		if (!IsEqualIID(iid, IID_NULL)) {
 			return DISP_E_UNKNOWNINTERFACE;
 		}
@@ -126,15 +138,24 @@ public:
 			if (params->cArgs != 0 || params->cNamedArgs != 0) {
 				return DISP_E_BADPARAMCOUNT;
 			}
-			log(jaws_double_stop_speech, locale);
+			log(serial, jaws_double_stop_speech, locale);
 			return S_OK;
 		}
 		return DISP_E_MEMBERNOTFOUND;
 	}
 
 private:
+	// Counts a call from another thread than the object's own, as COM would refuse it.
+	bool on_own_thread() const {
+		if (GetCurrentThreadId() == thread) {
+			return true;
+		}
+		++foreign_thread_calls;
+		return false;
+	}
+
 	// SayString(text, interrupt): IDispatch hands positional arguments over last first.
-	static HRESULT say_string(const DISPPARAMS &params, LCID locale) {
+	HRESULT say_string(const DISPPARAMS &params, LCID locale) const {
 		if (params.cArgs != 2 || params.cNamedArgs != 0 || !params.rgvarg) {
 			return DISP_E_BADPARAMCOUNT;
 		}
@@ -143,11 +164,17 @@ private:
 		if (interrupt.vt != VT_BOOL || text.vt != VT_BSTR) {
 			return DISP_E_TYPEMISMATCH;
 		}
+		if (string_ledger_watching() && !string_ledger_holds(text.bstrVal)) {
+			return DISP_E_TYPEMISMATCH; // not a BSTR of the library's own making, or one it freed
+		}
 		const auto *units = reinterpret_cast<const char16_t *>(text.bstrVal);
-		log(jaws_double_say_string, locale, interrupt.boolVal, std::u16string(units ? units : u"", SysStringLen(text.bstrVal)));
+		log(serial, jaws_double_say_string, locale, interrupt.boolVal, std::u16string(units ? units : u"", SysStringLen(text.bstrVal)));
 		return behaviour.say_string_fails ? E_FAIL : S_OK;
 	}
 
+	const std::int32_t serial; // 1 for the first object made since the last reset
+	const DWORD thread; // that made the object
+	const std::int32_t made_in; // the generation: an object left over from before a reset counts no more
 	ULONG references = 1;
 };
 
@@ -245,7 +272,10 @@ JAWS_DOUBLE_EXPORT void jaws_double_reset() {
 	entries.clear();
 	behaviour = {};
 	objects_made = 0;
+	objects_alive = 0;
+	++generation;
 	apartment_at_release = -1;
+	foreign_thread_calls = 0;
 }
 
 JAWS_DOUBLE_EXPORT void jaws_double_behave(const JawsDoubleBehaviour *wanted) {
@@ -285,4 +315,20 @@ JAWS_DOUBLE_EXPORT std::int32_t jaws_double_text(std::int32_t index, char16_t *b
 
 JAWS_DOUBLE_EXPORT std::int32_t jaws_double_apartment_at_release() {
 	return apartment_at_release;
+}
+
+JAWS_DOUBLE_EXPORT std::int32_t jaws_double_foreign_thread_calls() {
+	return foreign_thread_calls;
+}
+
+JAWS_DOUBLE_EXPORT std::int32_t jaws_double_watch_strings(HMODULE library) {
+	return string_ledger_watch(library) ? 1 : 0;
+}
+
+JAWS_DOUBLE_EXPORT void jaws_double_stop_watching_strings() {
+	string_ledger_stop();
+}
+
+JAWS_DOUBLE_EXPORT std::int32_t jaws_double_live_strings() {
+	return string_ledger_live();
 }
