@@ -15,8 +15,8 @@ struct RawKeyboardWindow; // the window procedure, in raw_keyboard.cpp
 // The window belongs to the thread that called start: events arrive while that thread
 // dispatches its messages, and the object must be freed on that thread.
 // The process has one keyboard registration, which the engine takes for its own window again
-// and again; every read takes it back, and the events are passed on to where the displaced
-// registration would have sent them. On destruction the displaced registration is put back.
+// and again; is_down and presses_seen take it back, and the events are passed on to where the
+// displaced registration would have sent them. Destruction puts that one back if ours is still in place.
 class RawKeyboard : public godot::RefCounted {
 	GDCLASS(RawKeyboard, godot::RefCounted)
 	friend struct RawKeyboardWindow;

@@ -8,16 +8,16 @@ namespace {
 constexpr wchar_t engine_class_name[] = L"BelvarundTestEngineWindow";
 
 
-KeyboardRegistration registration_of(USHORT usage) {
+DeviceRegistration registration_of(USHORT usage) {
 	RAWINPUTDEVICE registered[16];
 	UINT count = 16;
 	const UINT found = GetRegisteredRawInputDevices(registered, &count, sizeof(RAWINPUTDEVICE));
 	for (UINT i = 0; found != ~0u && i < found; ++i) {
 		if (registered[i].usUsagePage == 1 && registered[i].usUsage == usage) {
-			return KeyboardRegistration{true, registered[i].dwFlags, registered[i].hwndTarget};
+			return DeviceRegistration{true, registered[i].dwFlags, registered[i].hwndTarget};
 		}
 	}
-	return KeyboardRegistration{};
+	return DeviceRegistration{};
 }
 } // namespace
 
@@ -87,11 +87,11 @@ LRESULT CALLBACK EngineWindow::procedure(HWND window, UINT message, WPARAM wpara
 	return DefWindowProcW(window, message, wparam, lparam);
 }
 
-KeyboardRegistration keyboard_registration() {
+DeviceRegistration keyboard_registration() {
 	return registration_of(6);
 }
 
-KeyboardRegistration mouse_registration() {
+DeviceRegistration mouse_registration() {
 	return registration_of(2);
 }
 

@@ -31,14 +31,14 @@ private:
 	int raw_key_events_seen = 0;
 };
 
-// The process's keyboard registration (usage page 1, usage 6), if there is one.
-struct KeyboardRegistration {
+// A registration of the process for usage page 1 (the keyboard is usage 6, the mouse 2).
+struct DeviceRegistration {
 	bool present = false;
 	DWORD flags = 0;
 	HWND target = nullptr;
 };
-KeyboardRegistration keyboard_registration();
+DeviceRegistration keyboard_registration();
 // The process's mouse registration, to see that the keyboard's handling leaves it alone.
-KeyboardRegistration mouse_registration();
+DeviceRegistration mouse_registration();
 
 } // namespace raw_keyboard_test

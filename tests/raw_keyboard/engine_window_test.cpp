@@ -141,11 +141,11 @@ TEST_P(ReaderRemoval, LeavesTheEnginesLastRegistrationInPlace) {
 			(ending.destroy_the_first_first ? first : second).release();
 		}
 		const HWND target = ending.mouse_captured ? engine_window.handle() : nullptr;
-		const KeyboardRegistration keyboard = keyboard_registration();
+		const DeviceRegistration keyboard = keyboard_registration();
 		EXPECT_TRUE(keyboard.present);
 		EXPECT_EQ(keyboard.flags, 0u);
 		EXPECT_EQ(keyboard.target, target);
-		const KeyboardRegistration mouse = mouse_registration();
+		const DeviceRegistration mouse = mouse_registration();
 		EXPECT_TRUE(mouse.present);
 		EXPECT_EQ(mouse.target, target) << "the mouse's registration is the engine's alone";
 

@@ -12,7 +12,7 @@ namespace {
 using RefusedRegistrations = EngineKeyboardTest;
 
 void expect_the_engines_registration(HWND target) {
-	const KeyboardRegistration now = keyboard_registration();
+	const DeviceRegistration now = keyboard_registration();
 	EXPECT_TRUE(now.present);
 	EXPECT_EQ(now.flags, 0u);
 	EXPECT_EQ(now.target, target);
