@@ -15,9 +15,6 @@ static_assert(sizeof(RAWINPUTHEADER) == (wide_build ? 24 : 16), "RAWINPUTHEADER 
 static_assert(sizeof(WNDCLASSEXW) == (wide_build ? 80 : 48), "WNDCLASSEXW size");
 static_assert(sizeof(RAWINPUTDEVICE) == (wide_build ? 16 : 12), "RAWINPUTDEVICE size");
 
-constexpr USHORT usage_page_generic_desktop = 1;
-constexpr USHORT usage_keyboard = 6;
-
 // The window class's procedure lives in this library. Left registered after the library is
 // unloaded, the class would send the windows of a later load into unloaded code, so the class
 // goes with the library (it fails harmlessly while a window of it still exists).
@@ -49,12 +46,41 @@ struct RawKeyboardWindow {
 	static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 		if (message == WM_INPUT) {
 			take_input(window, lparam);
+			pass_on(window, wparam, lparam);
 		}
 		return DefWindowProcW(window, message, wparam, lparam);
 	}
 
+	static RawKeyboard *keyboard_of(HWND window) {
+		return reinterpret_cast<RawKeyboard *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+	}
+
+	static bool is_keyboard_window(HWND window) {
+		return window != nullptr &&
+				GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&window_procedure);
+	}
+
+	// Hands the event to the window that the displaced registration would have sent it to, so
+	// that the engine still sees its raw keyboard events (it tells the shift keys apart with them).
+	static void pass_on(HWND window, WPARAM wparam, LPARAM lparam) {
+		const RawKeyboard *keyboard = keyboard_of(window);
+		if (keyboard == nullptr || !keyboard->displaced.present) {
+			return;
+		}
+		const KeyboardRegistration displaced = keyboard->displaced;
+		if ((displaced.flags & RIDEV_INPUTSINK) == 0 && !foreground_is_ours()) {
+			return;
+		}
+		HWND target = displaced.target != nullptr ? displaced.target : GetFocus();
+		// The event's handle can be read only on this thread, while this message is handled.
+		if (target == nullptr || GetWindowThreadProcessId(target, nullptr) != GetCurrentThreadId()) {
+			return;
+		}
+		SendMessageW(target, WM_INPUT, wparam, lparam);
+	}
+
 	static void take_input(HWND window, LPARAM lparam) {
-		auto *keyboard = reinterpret_cast<RawKeyboard *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+		RawKeyboard *keyboard = keyboard_of(window);
 		if (keyboard == nullptr) {
 			return;
 		}
@@ -77,10 +103,36 @@ struct RawKeyboardWindow {
 
 RawKeyboard::~RawKeyboard() {
 	if (window != nullptr) {
-		RAWINPUTDEVICE removal{usage_page_generic_desktop, usage_keyboard, RIDEV_REMOVE, nullptr};
-		RegisterRawInputDevices(&removal, 1, sizeof(removal)); // fails harmlessly when another removal came first
+		give_back_registration();
 		close_window(window);
 		window = nullptr;
+	}
+}
+
+// Only a registration that is still ours is handed back: a later one (the engine's) stays.
+void RawKeyboard::give_back_registration() {
+	KeyboardRegistration now;
+	if (read_keyboard_registration(now) && !(now.present && now.target == window)) {
+		return;
+	}
+	if (!make_keyboard_registration(displaced)) {
+		make_keyboard_registration(KeyboardRegistration{}); // left in place it would point at a closed window
+	}
+}
+
+// The engine registers the keyboard for its own window at start-up, on every activation of its
+// window and on every mouse-mode change. Checked on every read, the registration comes back
+// within a frame of the game's loop. Another object of this class keeps it: the later one reads.
+void RawKeyboard::keep_registration() const {
+	KeyboardRegistration now;
+	if (!read_keyboard_registration(now) || (now.present && now.target == window)) {
+		return;
+	}
+	if (now.present && RawKeyboardWindow::is_keyboard_window(now.target)) {
+		return;
+	}
+	if (make_keyboard_registration(KeyboardRegistration{true, RIDEV_INPUTSINK, window})) {
+		displaced = now;
 	}
 }
 
@@ -108,11 +160,20 @@ bool RawKeyboard::start() {
 	}
 	SetWindowLongPtrW(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
-	RAWINPUTDEVICE registration{usage_page_generic_desktop, usage_keyboard, RIDEV_INPUTSINK, created};
-	if (!RegisterRawInputDevices(&registration, 1, sizeof(registration))) {
+	KeyboardRegistration before;
+	if (!read_keyboard_registration(before)) {
+		before = KeyboardRegistration{};
+	}
+	if (before.present && RawKeyboardWindow::is_keyboard_window(before.target)) {
+		// Taken from another object of this class: what that one displaced is what goes back.
+		const RawKeyboard *other = RawKeyboardWindow::keyboard_of(before.target);
+		before = other != nullptr ? other->displaced : KeyboardRegistration{};
+	}
+	if (!make_keyboard_registration(KeyboardRegistration{true, RIDEV_INPUTSINK, created})) {
 		close_window(created);
 		return false;
 	}
+	displaced = before;
 	window = created;
 	return true;
 }
@@ -126,8 +187,9 @@ bool RawKeyboard::is_down(int virtual_key) {
 	if (code > 255 || window == nullptr) {
 		return false;
 	}
+	keep_registration();
 	if (!foreground_is_ours()) {
-		// Releases made while another process had the foreground were never seen.
+		// Another process has the keys: every key reads up from now until new events arrive.
 		std::memset(keys_down, 0, sizeof(keys_down));
 		return false;
 	}
@@ -135,6 +197,9 @@ bool RawKeyboard::is_down(int virtual_key) {
 }
 
 int RawKeyboard::presses_seen() const {
+	if (window != nullptr) {
+		keep_registration();
+	}
 	return presses;
 }
 

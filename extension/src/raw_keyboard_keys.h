@@ -16,8 +16,9 @@ constexpr std::uint16_t vk_shift = 0x10;
 constexpr std::uint16_t vk_left_shift = 0xA0;
 constexpr std::uint16_t vk_right_shift = 0xA1;
 
-// Applies the event to the table and the press count. The foreground test is asked only for
-// events that would otherwise be taken. Answers whether the event was taken.
+// Applies the event to the table and the press count. A release always clears its key; a press
+// is taken only in the foreground, and the foreground test is asked only for presses that would
+// otherwise be taken. Answers whether the event was taken.
 bool take_key_event(const RawKeyEvent &event, bool count_typed, bool (*in_foreground)(),
 		std::uint8_t (&keys_down)[256], std::int32_t &presses);
 

@@ -63,6 +63,21 @@ TEST_P(KeysInTheForeground, BothShiftKeysShareOneEntry) {
 	EXPECT_FALSE(keyboard.is_down(right_shift));
 }
 
+// Code 255 is what Windows sends for an overrun or as an escape, not a key.
+TEST_P(KeysInTheForeground, Code255IsNoKey) {
+	ScriptKeyboard keyboard = make_keyboard();
+	ASSERT_TRUE(keyboard.start());
+	press(0xFF);
+	pump_messages();
+	EXPECT_FALSE(keyboard.is_down(0xFF));
+	EXPECT_EQ(keyboard.presses_seen(), 0);
+	release(0xFF);
+	press(key_a);
+	pump_messages();
+	EXPECT_EQ(keyboard.presses_seen(), 1);
+	EXPECT_TRUE(keyboard.is_down(key_a));
+}
+
 // Events from SendInput carry a device handle under Wine, so here the option changes nothing;
 // events without one are covered by the key-event cases.
 TEST_P(KeysInTheForeground, TheTypedKeyOptionLeavesTableAndCountAlone) {
@@ -83,12 +98,14 @@ TEST_P(KeysInTheForeground, TheTypedKeyOptionLeavesTableAndCountAlone) {
 	EXPECT_TRUE(keyboard.is_down(key_c));
 }
 
-TEST_P(KeysElsewhere, EventsWhileAnotherProcessHasTheForegroundChangeNothing) {
+// Releases count wherever the foreground is: a key let go in another process must not stay down.
+TEST_P(KeysElsewhere, PressesElsewhereCountNothingAndReleasesElsewhereClearTheirKeys) {
 	ScriptKeyboard keyboard = make_keyboard();
 	ASSERT_TRUE(keyboard.start());
 	press(key_a);
+	press(key_d);
 	pump_messages();
-	ASSERT_EQ(keyboard.presses_seen(), 1);
+	ASSERT_EQ(keyboard.presses_seen(), 2);
 	{
 		OtherProcessForeground other;
 		ASSERT_TRUE(other.holds_foreground());
@@ -97,17 +114,14 @@ TEST_P(KeysElsewhere, EventsWhileAnotherProcessHasTheForegroundChangeNothing) {
 		press(key_c);
 		release(key_c);
 		pump_messages();
-		EXPECT_EQ(keyboard.presses_seen(), 1);
+		EXPECT_EQ(keyboard.presses_seen(), 2);
 	}
 	ASSERT_TRUE(game.take_foreground());
-	EXPECT_EQ(keyboard.presses_seen(), 1);
-	EXPECT_TRUE(keyboard.is_down(key_a)) << "its release was not seen";
-	EXPECT_FALSE(keyboard.is_down(key_b));
+	EXPECT_EQ(keyboard.presses_seen(), 2);
+	EXPECT_FALSE(keyboard.is_down(key_a)) << "released in the other process";
+	EXPECT_FALSE(keyboard.is_down(key_b)) << "pressed in the other process";
 	EXPECT_FALSE(keyboard.is_down(key_c));
-
-	release(key_a);
-	pump_messages();
-	EXPECT_FALSE(keyboard.is_down(key_a));
+	EXPECT_TRUE(keyboard.is_down(key_d)) << "still held";
 }
 
 TEST_P(KeysElsewhere, AskingWhileAnotherProcessHasTheForegroundClearsTheTable) {

@@ -35,6 +35,10 @@ bool elsewhere() {
 	++foreground_questions;
 	return false;
 }
+// The foreground for the first two questions, then another process's.
+bool in_foreground_then_elsewhere() {
+	return ++foreground_questions <= 2;
+}
 
 struct Sequence {
 	const char *name;
@@ -57,6 +61,7 @@ TEST_P(KeyEvents, TableAndCountFollowTheEvents) {
 	std::uint8_t keys_down[256] = {};
 	std::int32_t presses = 0;
 	int taken = 0;
+	foreground_questions = 0;
 	for (const RawKeyEvent &event : sequence.events) {
 		taken += belvarund::take_key_event(event, sequence.count_typed, sequence.foreground, keys_down, presses) ? 1 : 0;
 	}
@@ -76,7 +81,9 @@ const Sequence sequences[] = {
 		{"BreakOfAKeyNeverSeenDown", {device(key_a, key_break)}, false, in_foreground, 1, {}, 0},
 		{"OnlyBitZeroMeansRelease", {device(key_a, key_e0), device(0x42, key_e0 | key_break)}, false, in_foreground, 2,
 				{key_a}, 1},
-		{"CodesOutsideOneTo255AreIgnored", {device(0), device(256), device(0x141), device(0xFFFF), device(0, key_break)},
+		{"CodesOutsideOneTo254AreIgnored",
+				{device(0), device(0xFF), device(256), device(0x141), device(0xFFFF), device(0, key_break),
+						device(0xFF, key_break)},
 				false, in_foreground, 0, {}, 0},
 		{"LeftAndRightShiftShareTheShiftEntry", {device(0xA0), device(0xA1)}, false, in_foreground, 2, {0x10}, 1},
 		{"ReleasingOneShiftWhileTheOtherIsHeldMarksUp", {device(0xA0), device(0xA1), device(0xA1, key_break)}, false,
@@ -89,8 +96,10 @@ const Sequence sequences[] = {
 				0, {}, 0},
 		{"TypedEventsCountWhenAsked", {typed(key_a), typed(0x42), typed(key_a, key_break), device(0x43)}, true,
 				in_foreground, 4, {0x42, 0x43}, 3},
-		{"NothingCountsWithoutTheForeground", {device(key_a), typed(0x42), device(key_a, key_break)}, true, elsewhere, 0,
-				{}, 0},
+		{"NoPressCountsWithoutTheForeground", {device(key_a), typed(0x42), device(0x43, key_e0)}, true, elsewhere, 0, {},
+				0},
+		{"ReleasesClearKeysWithoutTheForeground", {device(key_a), device(0xA0), device(key_a, key_break),
+				device(0xA1, key_break), device(0x43, key_break)}, true, in_foreground_then_elsewhere, 5, {}, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyEvents, testing::ValuesIn(sequences),
@@ -104,6 +113,14 @@ TEST(KeyEventOrder, DroppedTypedEventsDoNotAskForTheForeground) {
 	EXPECT_EQ(foreground_questions, 0);
 	EXPECT_TRUE(belvarund::take_key_event(typed(key_a), true, in_foreground, keys_down, presses));
 	EXPECT_EQ(foreground_questions, 1);
+}
+
+TEST(KeyEventOrder, ReleasesDoNotAskForTheForeground) {
+	std::uint8_t keys_down[256] = {};
+	std::int32_t presses = 0;
+	foreground_questions = 0;
+	EXPECT_TRUE(belvarund::take_key_event(device(key_a, key_break), false, elsewhere, keys_down, presses));
+	EXPECT_EQ(foreground_questions, 0);
 }
 
 TEST(KeyEventOrder, ThePressCountWrapsInsteadOfOverflowing) {

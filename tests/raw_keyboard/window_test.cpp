@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "desktop_keyboard_test.h"
+#include "engine_window.h"
 
 namespace raw_keyboard_test {
 namespace {
@@ -38,7 +39,10 @@ TEST_P(KeyboardWindows, StartingTwiceMakesOneWindow) {
 	EXPECT_EQ(keyboard_windows(), 0);
 }
 
-TEST_P(KeyboardWindows, OnlyTheLastStartedReceivesAndDestroyingEitherEndsInputForBoth) {
+// The process has one keyboard registration: the object started last receives, the other one
+// takes the registration back once the later one is gone, and when both are gone the process
+// is left with what it had before either (here no keyboard registration at all).
+TEST_P(KeyboardWindows, OnlyTheLastStartedReceivesUntilItIsDestroyed) {
 	for (bool destroy_the_first : {true, false}) {
 		SCOPED_TRACE(destroy_the_first ? "the first is destroyed" : "the second is destroyed");
 		ScriptKeyboard first = make_keyboard();
@@ -49,13 +53,18 @@ TEST_P(KeyboardWindows, OnlyTheLastStartedReceivesAndDestroyingEitherEndsInputFo
 		tap(key_a);
 		EXPECT_EQ(first.presses_seen(), 0);
 		EXPECT_EQ(second.presses_seen(), 1);
+		tap(key_c);
+		EXPECT_EQ(first.presses_seen(), 0) << "reading does not take the registration from a later object";
+		EXPECT_EQ(second.presses_seen(), 2);
 
 		(destroy_the_first ? first : second).release();
 		ScriptKeyboard &survivor = destroy_the_first ? second : first;
+		const std::int64_t before = survivor.presses_seen(); // a read: the survivor takes the registration
 		tap(key_b);
 		EXPECT_TRUE(survivor.is_running());
-		EXPECT_EQ(survivor.presses_seen(), destroy_the_first ? 1 : 0);
-		EXPECT_FALSE(survivor.is_down(key_b));
+		EXPECT_EQ(survivor.presses_seen(), before + 1);
+		survivor.release();
+		EXPECT_FALSE(keyboard_registration().present);
 	}
 }
 

@@ -28,6 +28,7 @@ using WNDPROC = LRESULT(CALLBACK *)(HWND, UINT, WPARAM, LPARAM);
 
 inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3));
 inline constexpr int GWLP_USERDATA = -21;
+inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr UINT WM_INPUT = 0x00FF;
 inline constexpr UINT RID_INPUT = 0x10000003;
 inline constexpr DWORD RIM_TYPEKEYBOARD = 1;
@@ -101,12 +102,19 @@ inline BOOL DestroyWindow(HWND) { return 0; }
 inline LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
 inline LONG_PTR SetWindowLongPtrW(HWND, int, LONG_PTR) { return 0; }
 inline LONG_PTR GetWindowLongPtrW(HWND, int) { return 0; }
+inline LRESULT SendMessageW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+inline HWND GetFocus() { return nullptr; }
 
-// Raw Input: registration fails and no event can be read.
+// Raw Input: registration fails, the process has none, and no event can be read.
 inline BOOL RegisterRawInputDevices(const RAWINPUTDEVICE *, UINT, UINT) { return 0; }
+inline UINT GetRegisteredRawInputDevices(RAWINPUTDEVICE *, UINT *count, UINT) {
+	*count = 0;
+	return 0;
+}
 inline UINT GetRawInputData(HRAWINPUT, UINT, void *, UINT *, UINT) { return ~0u; }
 
 // Foreground: no window is the foreground window.
 inline HWND GetForegroundWindow() { return nullptr; }
 inline DWORD GetWindowThreadProcessId(HWND, DWORD *) { return 0; }
 inline DWORD GetCurrentProcessId() { return 1; }
+inline DWORD GetCurrentThreadId() { return 1; }
