@@ -1,6 +1,7 @@
 #include "engine_values.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,12 @@
 #include "engine_objects.hpp"
 
 namespace host::engine {
+
+void refuse(const std::string &what) {
+	std::fprintf(stderr, "host: refused, %s\n", what.c_str());
+	std::fflush(stderr);
+	std::abort();
+}
 
 std::atomic<int64_t> live_strings{0}, live_dictionaries{0}, live_arrays{0}, live_byte_arrays{0};
 

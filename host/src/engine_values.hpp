@@ -117,9 +117,13 @@ int64_t to_int(const void *var);
 double to_float(const void *var);
 bool booleanize(const void *var);
 std::u32string stringify(const void *var);
-int64_t parse_int(const std::u32string &text);
-double parse_float(const std::u32string &text);
+int64_t string_to_int(const std::u32string &text); // the engine's String::to_int
+double string_to_float(const std::u32string &text); // the engine's String::to_float
 int64_t double_to_int(double d);
+
+// Ends the test program: the library asked for something the engine would not survive (a null
+// container slot), or for a conversion the host cannot make exactly as the engine makes it.
+[[noreturn]] void refuse(const std::string &what);
 
 // Equality as the engine's EQUAL operator (numbers across int/float, String with StringName).
 bool var_equal(const void *a, const void *b);

@@ -51,5 +51,8 @@ EngineHost::State *current_state();
 
 // Records an engine-side complaint (wrong hash, unknown name, misuse) as the engine would print it.
 void engine_error(const std::string &description, const char *function);
+// Records what one of the engine's own checks prints when it fails, with the engine's location.
+void engine_check_failed(const std::string &description, const std::string &message, const char *function,
+		const char *file);
 
 } // namespace host

@@ -182,4 +182,9 @@ void engine_error(const std::string &description, const char *function) {
 	record(false, description.c_str(), nullptr, function, "host", 0, 1);
 }
 
+void engine_check_failed(const std::string &description, const std::string &message, const char *function,
+		const char *file) {
+	record(false, description.c_str(), message.empty() ? nullptr : message.c_str(), function, file, 0, 0);
+}
+
 } // namespace host

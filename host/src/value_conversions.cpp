@@ -17,34 +17,6 @@ int64_t double_to_int(double d) {
 	return static_cast<int64_t>(d);
 }
 
-int64_t parse_int(const std::u32string &text) {
-	size_t i = 0;
-	while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-		i++;
-	bool negative = false;
-	if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-		negative = text[i++] == '-';
-	uint64_t value = 0;
-	bool overflow = false;
-	for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
-		uint64_t digit = text[i] - '0';
-		if (value > (UINT64_MAX - digit) / 10)
-			overflow = true;
-		else
-			value = value * 10 + digit;
-	}
-	if (negative)
-		return (overflow || value > uint64_t(INT64_MAX) + 1) ? INT64_MIN : static_cast<int64_t>(0 - value);
-	return (overflow || value > uint64_t(INT64_MAX)) ? INT64_MAX : static_cast<int64_t>(value);
-}
-
-double parse_float(const std::u32string &text) {
-	std::string ascii;
-	for (char32_t c : text)
-		ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-	return std::strtod(ascii.c_str(), nullptr);
-}
-
 bool booleanize(const void *var) {
 	const Var *v = static_cast<const Var *>(var);
 	switch (v->type) {
@@ -83,9 +55,8 @@ int64_t to_int(const void *var) {
 			return i;
 		}
 		case GDEXTENSION_VARIANT_TYPE_FLOAT: return double_to_int(to_float(v));
-		case GDEXTENSION_VARIANT_TYPE_STRING: return parse_int(string_text(v->data));
-		case GDEXTENSION_VARIANT_TYPE_STRING_NAME: return parse_int(string_name_text(v->data));
-		default: return 0;
+		case GDEXTENSION_VARIANT_TYPE_STRING: return string_to_int(string_text(v->data));
+		default: return 0; // a StringName among them: the engine reads no number from it
 	}
 }
 
@@ -99,8 +70,7 @@ double to_float(const void *var) {
 			std::memcpy(&d, v->data, sizeof d);
 			return d;
 		}
-		case GDEXTENSION_VARIANT_TYPE_STRING: return parse_float(string_text(v->data));
-		case GDEXTENSION_VARIANT_TYPE_STRING_NAME: return parse_float(string_name_text(v->data));
+		case GDEXTENSION_VARIANT_TYPE_STRING: return string_to_float(string_text(v->data));
 		default: return 0.0;
 	}
 }

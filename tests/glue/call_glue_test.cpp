@@ -96,6 +96,15 @@ TEST_F(CallGlue, ArgumentsOfAnotherTypeGoThroughTheEngineConversion) {
 	// A String where a float is declared: the engine's conversion decides, the call is made.
 	EXPECT_EQ(engine().call(backend, "set_master_gain_db", { "2.5" }).error.error, GDEXTENSION_CALL_OK);
 	EXPECT_EQ(engine().call(backend, "set_master_gain_db", { Value() }).error.error, GDEXTENSION_CALL_OK);
+	// The engine reads decimals only: "0x64" and "inf" both arrive as 0, where no attenuation applies.
+	for (const char *text : { "0x64", "inf" }) {
+		SCOPED_TRACE(text);
+		const host::CallResult at = engine().call_static("OpenALBackend", "attenuation_db_at", { text });
+		EXPECT_EQ(at.error.error, GDEXTENSION_CALL_OK);
+		EXPECT_EQ(at.value, Value(0.0));
+	}
+	// Reading stops where the number ends: "1e1 metres" is a distance of 10.
+	EXPECT_EQ(engine().call_static("OpenALBackend", "attenuation_db_at", { "1e1 metres" }).value, Value(-20.0));
 }
 
 const double FLOAT_MAX = std::numeric_limits<float>::max();

@@ -88,6 +88,14 @@ TEST_P(Conversions, AreTheEnginesLenientOnes) {
 INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 		::testing::Values(Conversion{host::Value("42"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(42)},
 				Conversion{host::Value(" -7x"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-7)},
+				// Every digit up to the first point counts; each leading '-' turns the sign.
+				Conversion{host::Value("1a2"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(12)},
+				Conversion{host::Value("abc7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(7)},
+				Conversion{host::Value("--7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(7)},
+				Conversion{host::Value("-x-y-7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-7)},
+				Conversion{host::Value("-1.9"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-1)},
+				Conversion{host::Value("1.2.3"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(1)},
+				Conversion{host::Value::string_name("42"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(0)},
 				Conversion{host::Value(), GDEXTENSION_VARIANT_TYPE_INT, host::Value(0)},
 				Conversion{host::Value(2.9), GDEXTENSION_VARIANT_TYPE_INT, host::Value(2)},
 				Conversion{host::Value(true), GDEXTENSION_VARIANT_TYPE_INT, host::Value(1)},
@@ -95,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 						host::Value(int64_t(4294967296) + 22050)},
 				Conversion{host::Value(3), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(3.0)},
 				Conversion{host::Value("0.5"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.5)},
+				// Decimal only: no hexadecimal, no infinity, reading stops where the form ends.
+				Conversion{host::Value("0x64"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
+				Conversion{host::Value("inf"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
+				Conversion{host::Value(" 12.5dB"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(12.5)},
+				Conversion{host::Value("-2.5e-1"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(-0.25)},
+				Conversion{host::Value("1E3"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(1000.0)},
+				Conversion{host::Value("0.1"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.1)},
+				Conversion{host::Value::string_name("2.5"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
 				Conversion{host::Value(0.0), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(false)},
 				Conversion{host::Value("x"), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(true)},
 				Conversion{host::Value(42), GDEXTENSION_VARIANT_TYPE_STRING, host::Value("42")},
@@ -103,6 +119,43 @@ INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 				Conversion{host::Value(7), GDEXTENSION_VARIANT_TYPE_DICTIONARY, host::Value::dictionary({})},
 				Conversion{host::Value(host::Bytes{1, 2}), GDEXTENSION_VARIANT_TYPE_ARRAY,
 						host::Value::array({host::Value(1), host::Value(2)})}));
+
+// Beyond 64 bits the engine reports the text and gives the nearest end of the range.
+TEST_F(EngineValues, TextBeyondSixtyFourBitsIsReportedAndSaturates) {
+	const struct {
+		const char *text;
+		int64_t value;
+		const char *message;
+	} cases[] = {
+			{"9223372036854775807", INT64_MAX, nullptr},
+			{"-9223372036854775808", INT64_MIN, nullptr},
+			{"9223372036854775808", INT64_MAX,
+					"Cannot represent 9223372036854775808 as a 64-bit signed integer, since the value is too big."},
+			{"-99999999999999999999", INT64_MIN,
+					"Cannot represent -99999999999999999999 as a 64-bit signed integer, since the value is too small."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		engine.clear_captures();
+		EXPECT_EQ(host::Value(c.text).convert(GDEXTENSION_VARIANT_TYPE_INT), host::Value(c.value));
+		const auto errors = engine.errors();
+		if (!c.message) {
+			EXPECT_TRUE(errors.empty());
+			continue;
+		}
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].message, c.message);
+		EXPECT_EQ(errors[0].function, "to_int");
+	}
+}
+
+// Where the host cannot promise the engine's answer, it ends the test rather than guess.
+TEST(EngineValuesDeath, TextsTheHostCannotConvertExactlyEndTheTest) {
+	for (const char *text : {"1.5e", "2e+x", "1e600", "1e-600"}) {
+		SCOPED_TRACE(text);
+		EXPECT_DEATH(host::Value(text).convert(GDEXTENSION_VARIANT_TYPE_FLOAT), "host: refused");
+	}
+}
 
 TEST_F(EngineValues, DictionariesKeepOrderAndCompareKeysByValue) {
 	host::Value d = host::Value::dictionary({{host::Value("b"), host::Value(1)}, {host::Value("a"), host::Value(2)}});
