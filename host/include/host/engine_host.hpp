@@ -71,9 +71,13 @@ struct CallResult { // Variant road
 struct PointerResult { // pointer road
 	bool called = false; // false when the method is not declared
 	Value value; // the result read back as the declared result type (nil for none)
-	unsigned char raw[16] = {}; // the result storage after the call; scalars start as kResultFill
+	// The result Variant after the call: type tag at 0, payload from 8. A method with a result is
+	// handed its payload, one without the Variant itself; scalar and nil payloads start as kResultFill.
+	unsigned char raw[24] = {};
+	const unsigned char *payload() const { return raw + 8; }
 };
 constexpr unsigned char kResultFill = 0xAB;
+constexpr size_t kPayloadBytes = 16;
 
 struct BothRoads {
 	CallResult variant;
