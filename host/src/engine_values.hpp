@@ -74,8 +74,10 @@ std::string string_name_utf8(const void *slot);
 void dict_new(void *slot);
 void dict_copy(void *slot, const void *src);
 void dict_destroy(void *slot);
-DictPayload &dict(void *slot); // allocates for a null slot
-const DictPayload *dict_const(const void *slot);
+// A Dictionary or Array slot always holds a payload in the engine, which dereferences it; the host
+// refuses a null one (an unconstructed or destroyed value) and ends the test.
+DictPayload &dict(void *slot);
+const DictPayload &dict_const(const void *slot);
 Var *dict_find(const void *slot, const Var &key);
 Var &dict_index(void *slot, const Var &key); // inserts a nil entry when absent
 
@@ -83,7 +85,7 @@ void array_new(void *slot);
 void array_copy(void *slot, const void *src);
 void array_destroy(void *slot);
 ArrayPayload &array(void *slot);
-const ArrayPayload *array_const(const void *slot);
+const ArrayPayload &array_const(const void *slot);
 
 void bytes_new(void *slot);
 void bytes_copy(void *slot, const void *src);

@@ -157,6 +157,26 @@ TEST(EngineValuesDeath, TextsTheHostCannotConvertExactlyEndTheTest) {
 	}
 }
 
+// The engine's Dictionary and Array always hold a payload and dereference it; a null slot is an
+// unconstructed or destroyed value, which the host refuses at once.
+TEST(EngineValuesDeath, NullContainerSlotsEndTheTest) {
+	void *null_slot = nullptr;
+	host::Value key("volume");
+	auto index = lookup<GDExtensionInterfaceDictionaryOperatorIndex>("dictionary_operator_index");
+	EXPECT_DEATH(index(&null_slot, key.variant()), "host: refused, a null Dictionary slot");
+	auto array_index = lookup<GDExtensionInterfaceArrayOperatorIndex>("array_operator_index");
+	EXPECT_DEATH(array_index(&null_slot, 0), "host: refused, a null Array slot");
+	auto get = lookup<GDExtensionInterfaceVariantGetPtrBuiltinMethod>("variant_get_ptr_builtin_method");
+	auto size = get(GDEXTENSION_VARIANT_TYPE_DICTIONARY, host::Value::string_name("size").native(), 3173160232);
+	int64_t count = 0;
+	EXPECT_DEATH(size(&null_slot, nullptr, &count, 0), "host: refused, a null Dictionary slot");
+	auto copy = lookup<GDExtensionInterfaceVariantGetPtrConstructor>("variant_get_ptr_constructor")(
+			GDEXTENSION_VARIANT_TYPE_ARRAY, 1);
+	void *target = nullptr;
+	const GDExtensionConstTypePtr from[] = {&null_slot};
+	EXPECT_DEATH(copy(&target, from), "host: refused, a null Array slot");
+}
+
 TEST_F(EngineValues, DictionariesKeepOrderAndCompareKeysByValue) {
 	host::Value d = host::Value::dictionary({{host::Value("b"), host::Value(1)}, {host::Value("a"), host::Value(2)}});
 	auto index = lookup<GDExtensionInterfaceDictionaryOperatorIndex>("dictionary_operator_index");
