@@ -93,18 +93,90 @@ TEST(Levels, OnlySceneRegistersAndDeinitializationUnregistersLastFirst) {
 	EXPECT_TRUE(engine.errors().empty());
 }
 
-TEST(Levels, LevelsFromFourOnAreRefusedWithAnError) {
+TEST(Levels, TheEngineRaisesThemOnceEachAndRefusesTheRest) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all(); // a game: EDITOR is never reached
+	EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.class_names(), kClasses);
+	EXPECT_TRUE(engine.errors().empty());
+
+	const struct {
+		bool initialize;
+		GDExtensionInitializationLevel level;
+		const char *message;
+	} refused[] = {
+			{true, GDEXTENSION_INITIALIZATION_SCENE, "Level '2' must be higher than the current level '2'"},
+			{true, GDEXTENSION_INITIALIZATION_CORE, "Level '0' must be higher than the current level '2'"},
+			{false, GDEXTENSION_INITIALIZATION_EDITOR, ""},
+	};
+	for (const auto &r : refused) {
+		SCOPED_TRACE(std::string(r.initialize ? "initialize " : "deinitialize ") + std::to_string(r.level));
+		engine.clear_captures();
+		r.initialize ? engine.initialize(r.level) : engine.deinitialize(r.level);
+		const auto errors = engine.errors();
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].message, r.message);
+		EXPECT_EQ(engine.registrations().size(), kClasses.size()); // the library was not called
+		EXPECT_TRUE(engine.unregistration_order().empty());
+		EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_SCENE);
+	}
+	engine.clear_captures();
+	engine.deinitialize_all();
+	EXPECT_EQ(engine.level_initialized(), -1);
+	EXPECT_EQ(engine.unregistration_order(), std::vector<std::string>(kClasses.rbegin(), kClasses.rend()));
+	EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST(Levels, AnEditorAlsoReachesEditor) {
+	host::HostOptions options;
+	options.editor = true;
+	host::EngineHost engine(options);
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all();
+	EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_EDITOR);
+	EXPECT_EQ(engine.class_names(), kClasses);
+	EXPECT_TRUE(engine.errors().empty());
+}
+
+// The engine never passes a level from MAX on; the binding layer's callbacks refuse one all the same.
+TEST(Levels, TheLibraryRefusesLevelsFromFourOnWithAnError) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	const GDExtensionInitialization &record = engine.initialization();
 	for (int level : {4, 5}) {
 		engine.clear_captures();
-		engine.initialize(GDExtensionInitializationLevel(level));
+		record.initialize(record.userdata, GDExtensionInitializationLevel(level));
 		EXPECT_EQ(engine.errors().size(), 1u) << "initialize " << level;
 		engine.clear_captures();
-		engine.deinitialize(GDExtensionInitializationLevel(level));
+		record.deinitialize(record.userdata, GDExtensionInitializationLevel(level));
 		EXPECT_EQ(engine.errors().size(), 1u) << "deinitialize " << level;
 	}
 	EXPECT_TRUE(engine.registrations().empty());
+}
+
+// A second initialization of SCENE, as a second loader of the same library might make (the engine
+// refuses one itself): the classes stay registered once, and the last deinitialization frees all.
+TEST(Levels, ARepeatedSceneInitializationRegistersOnceAndLeaksNothing) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	const GDExtensionInitialization &record = engine.initialization();
+	const int64_t blocks_before = host::memory_stats().live_blocks;
+	record.initialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	record.initialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.registrations().size(), kClasses.size());
+	EXPECT_EQ(engine.class_names(), kClasses);
+	size_t methods = 0;
+	for (const std::string &name : kClasses)
+		methods += engine.methods(name).size();
+	EXPECT_EQ(methods, 74u);
+
+	record.deinitialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.class_names(), kClasses); // one initialization is still open
+	record.deinitialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_TRUE(engine.class_names().empty());
+	EXPECT_EQ(host::memory_stats().live_blocks, blocks_before); // every binding object freed
+	EXPECT_TRUE(engine.errors().empty());
 }
 
 TEST(Registration, EveryClassIsAConcreteExposedRefCountedWithItsCallbacks) {

@@ -60,6 +60,7 @@ struct HostOptions {
 	std::set<std::string> hidden_functions; // get_proc_address answers null for these
 	bool private_copy = true; // load a copy of the file (fresh library state per host)
 	bool echo_output = false; // also write captured print/error output to stdout/stderr
+	bool editor = false; // an editor build: initialize_all also runs EDITOR, as only the editor does
 };
 
 struct CallResult { // Variant road
@@ -118,11 +119,16 @@ public:
 	bool loaded() const;
 	void unload(); // deinitializes what is initialized, then closes the library
 
-	const GDExtensionInitialization &initialization() const; // the record the entry filled
-	void initialize(GDExtensionInitializationLevel level); // one initialize callback
-	void deinitialize(GDExtensionInitializationLevel level); // one deinitialize callback
-	void initialize_all(); // ascending levels from the minimum the library asked for to EDITOR
-	void deinitialize_all(); // descending, the levels initialize_all (or initialize) ran
+	// The record the entry filled; a test may call its callbacks itself, past the engine's checks.
+	const GDExtensionInitialization &initialization() const;
+	// One initialize callback, refused with the engine's error unless above the level reached.
+	void initialize(GDExtensionInitializationLevel level);
+	// One deinitialize callback, refused with the engine's error when above the level reached,
+	// after which the level reached is the one below it.
+	void deinitialize(GDExtensionInitializationLevel level);
+	int level_initialized() const; // the level reached, -1 before CORE
+	void initialize_all(); // as the engine starts: CORE, SERVERS, SCENE (EDITOR in an editor), from the level reached
+	void deinitialize_all(); // as the engine quits: from the level reached down to CORE
 
 	void set_version(const EngineVersion &version); // for later entry calls
 	int version_queries() const; // how often get_godot_version was called
