@@ -245,6 +245,63 @@ TEST_F(EngineValues, EngineMemoryIsCounted) {
 	engine.fail_allocations(false);
 }
 
+// ---- an extension class of the test's own, registered straight through the interface ----------
+int fake_instance = 0;
+
+GDExtensionObjectPtr fake_create(void *, GDExtensionBool) {
+	host::Value base = host::Value::string_name("RefCounted"), name = host::Value::string_name("Fake");
+	GDExtensionObjectPtr o = lookup<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2")(base.native());
+	lookup<GDExtensionInterfaceObjectSetInstance>("object_set_instance")(o, name.native(), &fake_instance);
+	return o;
+}
+void fake_free(void *, GDExtensionClassInstancePtr) {}
+// Writes its text and leaves r_is_valid false.
+void fake_to_string(GDExtensionClassInstancePtr, GDExtensionBool *r_is_valid, GDExtensionStringPtr r_out) {
+	*r_is_valid = 0;
+	lookup<GDExtensionInterfaceVariantGetPtrDestructor>("variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_STRING)(r_out);
+	lookup<GDExtensionInterfaceStringNewWithUtf8Chars>("string_new_with_utf8_chars")(r_out, "fake text");
+}
+
+bool register_fake(host::EngineHost &engine, const std::string &name) {
+	GDExtensionClassCreationInfo4 info{};
+	info.create_instance_func = &fake_create;
+	info.free_instance_func = &fake_free;
+	info.to_string_func = &fake_to_string;
+	host::Value class_name = host::Value::string_name(name), parent = host::Value::string_name("RefCounted");
+	lookup<GDExtensionInterfaceClassdbRegisterExtensionClass4>("classdb_register_extension_class4")(
+			engine.library_handle(), class_name.native(), parent.native(), &info);
+	return engine.find_class(name) != nullptr;
+}
+
+TEST_F(EngineValues, ClassNamesMustBeIdentifiers) {
+	const struct {
+		const char *name;
+		bool accepted;
+	} cases[] = {{"Fake", true}, {"_Fake_2", true}, {"2Fake", false}, {"Fake Class", false}, {"Fake-Class", false},
+			{"F\xC3\xA4ke", false}, {"", false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		engine.clear_captures();
+		EXPECT_EQ(register_fake(engine, c.name), c.accepted);
+		if (c.accepted) {
+			EXPECT_TRUE(engine.errors().empty());
+		} else {
+			ASSERT_EQ(engine.errors().size(), 1u);
+			EXPECT_EQ(engine.errors()[0].description,
+					"Attempt to register extension class '" + std::string(c.name) + "', which is not a valid class identifier.");
+		}
+	}
+}
+
+TEST_F(EngineValues, AnExtensionClassTextIsTakenWhateverItsValidFlagSays) {
+	ASSERT_TRUE(register_fake(engine, "Fake"));
+	host::Object fake = engine.create("Fake");
+	ASSERT_TRUE(fake);
+	EXPECT_FALSE(engine.to_string(fake).valid);
+	EXPECT_EQ(engine.engine_to_string(fake), "fake text");
+	EXPECT_EQ(host::Value(fake).to_text(), "fake text");
+}
+
 TEST_F(EngineValues, ObjectsCountReferencesLikeRefCounted) {
 	auto construct = lookup<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
 	host::Value refcounted = host::Value::string_name("RefCounted");
