@@ -343,7 +343,11 @@ TEST(Instances, ExhaustedEngineMemoryGivesNoObjectAndAMessage) {
 	engine.fail_allocations(false);
 	EXPECT_FALSE(object);
 	EXPECT_EQ(engine.live_objects(), objects_before);
-	EXPECT_EQ(descriptions(engine.errors()), std::vector<std::string>{"Parameter \"mem\" is null."});
+	// Printed once, by the engine's allocator; the library adds no second copy.
+	const auto errors = engine.errors();
+	EXPECT_EQ(descriptions(errors), std::vector<std::string>{"Parameter \"mem\" is null."});
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_EQ(errors[0].function, "alloc_static");
 }
 
 // ---- an engine without one of the interface functions ---------------------------------------------

@@ -243,6 +243,9 @@ TEST_F(EngineValues, EngineMemoryIsCounted) {
 	engine.fail_allocations(true);
 	EXPECT_EQ(alloc(8), nullptr);
 	engine.fail_allocations(false);
+	ASSERT_EQ(engine.errors().size(), 1u); // as the engine's allocator prints it
+	EXPECT_EQ(engine.errors()[0].description, "Parameter \"mem\" is null.");
+	EXPECT_EQ(engine.errors()[0].function, "alloc_static");
 }
 
 // ---- an extension class of the test's own, registered straight through the interface ----------
