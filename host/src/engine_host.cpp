@@ -17,6 +17,13 @@ extern std::atomic<bool> g_fail_allocations;
 namespace {
 std::atomic<EngineHost *> g_current{nullptr};
 constexpr const char *kEntrySymbol = "belvarund_audio_library_init";
+
+// The head of a Godot 4.0 engine's interface record: its version, then (not modelled) its functions.
+struct Godot40Interface {
+	uint32_t version_major, version_minor, version_patch;
+	const char *version_string;
+};
+const Godot40Interface kGodot40Interface = {4, 0, 4, "Godot Engine v4.0.4.stable.official"};
 } // namespace
 
 EngineHost *EngineHost::current() { return g_current.load(); }
@@ -110,7 +117,10 @@ bool EngineHost::call_entry_again() {
 	if (!state_->entry)
 		return false;
 	GDExtensionInitialization init{};
-	bool ok = state_->entry(&get_proc_address, state_->library_handle(), &init) != 0;
+	GDExtensionInterfaceGetProcAddress interface = &get_proc_address;
+	if (state_->options.godot_4_0_interface)
+		interface = reinterpret_cast<GDExtensionInterfaceGetProcAddress>(const_cast<Godot40Interface *>(&kGodot40Interface));
+	bool ok = state_->entry(interface, state_->library_handle(), &init) != 0;
 	if (ok) {
 		state_->init = init;
 		state_->entry_succeeded = true;

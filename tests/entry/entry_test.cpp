@@ -57,6 +57,21 @@ INSTANTIATE_TEST_SUITE_P(Engines, VersionCheck,
 				VersionCase{4, 4, 1, true}, VersionCase{4, 4, 2, true}, VersionCase{4, 5, 0, true},
 				VersionCase{5, 0, 0, true}));
 
+// A 4.0 engine hands the entry its interface record, which begins with the version numbers.
+TEST(Entry, AGodot40EngineIsRefusedBeforeAnyLookup) {
+	host::HostOptions options;
+	options.godot_4_0_interface = true;
+	host::EngineHost engine(options);
+	::testing::internal::CaptureStdout();
+	const bool accepted = engine.load();
+	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Cannot load a GDExtension built for Godot 4.1+ in Godot 4.0.\n");
+	EXPECT_FALSE(accepted);
+	EXPECT_TRUE(engine.requested_functions().empty());
+	EXPECT_EQ(engine.version_queries(), 0);
+	EXPECT_TRUE(engine.errors().empty());
+	EXPECT_EQ(engine.initialization().initialize, nullptr);
+}
+
 TEST(Entry, SecondCallAfterSuccessAnswersTrueWithoutAskingTheVersionAgain) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
@@ -332,6 +347,36 @@ INSTANTIATE_TEST_SUITE_P(Classes, Instances, ::testing::ValuesIn(instance_cases(
 		[](const ::testing::TestParamInfo<InstanceCase> &info) {
 			return info.param.class_name + (info.param.notify ? "_notified" : "_silent");
 		});
+
+// The resource-type hint (17) names its class in the hint text: validation writes the class name
+// there. Every other field, and the hint text under any other hint, comes back as it went in.
+TEST(Instances, PropertyValidationWritesTheClassNameAsAResourceTypeHintText) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all();
+	host::Object object = engine.create("BelvarundAudioNative");
+	ASSERT_TRUE(object);
+	const GDExtensionClassValidateProperty validate = engine.find_class("BelvarundAudioNative")->info.validate_property_func;
+	const struct {
+		uint32_t hint;
+		const char *hint_text_after;
+	} cases[] = {{17, "Texture2D"}, {0, "Resource"}, {18, "Resource"}, {16, "Resource"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.hint);
+		host::Value name = host::Value::string_name("cover"), class_name = host::Value::string_name("Texture2D");
+		host::Value hint_text("Resource");
+		GDExtensionPropertyInfo property{GDEXTENSION_VARIANT_TYPE_OBJECT, name.native(), class_name.native(), c.hint,
+				hint_text.native(), 4102};
+		EXPECT_EQ(validate(object.instance(), &property), 1);
+		EXPECT_EQ(property.type, GDEXTENSION_VARIANT_TYPE_OBJECT);
+		EXPECT_EQ(host::read_string_name(property.name), "cover");
+		EXPECT_EQ(host::read_string_name(property.class_name), "Texture2D");
+		EXPECT_EQ(property.hint, c.hint);
+		EXPECT_EQ(host::read_string(property.hint_string), c.hint_text_after);
+		EXPECT_EQ(property.usage, 4102u);
+	}
+	EXPECT_TRUE(engine.errors().empty());
+}
 
 TEST(Instances, ExhaustedEngineMemoryGivesNoObjectAndAMessage) {
 	host::EngineHost engine;

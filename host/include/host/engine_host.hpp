@@ -61,6 +61,9 @@ struct HostOptions {
 	bool private_copy = true; // load a copy of the file (fresh library state per host)
 	bool echo_output = false; // also write captured print/error output to stdout/stderr
 	bool editor = false; // an editor build: initialize_all also runs EDITOR, as only the editor does
+	// An engine of the Godot 4.0 interface generation: the entry receives its interface record,
+	// which begins with the version numbers, in place of the lookup function.
+	bool godot_4_0_interface = false;
 };
 
 struct CallResult { // Variant road
