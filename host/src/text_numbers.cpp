@@ -10,6 +10,17 @@ namespace host::engine {
 
 namespace {
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The engine reads up to the terminator: past the end there is a NUL.
+char32_t char_at(const std::u32string &text, size_t i) { return i < text.size() ? text[i] : U'\0'; }
+
+// Skips one '+' or '-' at p; true for '-'.
+bool read_sign(const std::u32string &text, size_t &p) {
+	const char32_t c = char_at(text, p);
+	if (c == U'-' || c == U'+')
+		p++;
+	return c == U'-';
+}
 } // namespace
 
 // Up to the first '.', every digit counts and everything else is skipped; each '-' before the
@@ -45,17 +56,11 @@ int64_t string_to_int(const std::u32string &text) {
 double string_to_float(const std::u32string &text) {
 	if (text.empty())
 		return 0.0;
-	auto at = [&text](size_t i) { return i < text.size() ? text[i] : U'\0'; };
+	auto at = [&text](size_t i) { return char_at(text, i); };
 	size_t p = 0;
 	while (at(p) == U' ' || at(p) == U'\t' || at(p) == U'\n')
 		p++;
-	bool negative = false;
-	if (at(p) == U'-') {
-		negative = true;
-		p++;
-	} else if (at(p) == U'+') {
-		p++;
-	}
+	const bool negative = read_sign(text, p);
 
 	const size_t mantissa = p;
 	int digits = 0, point = -1; // point: digits before the decimal point
@@ -91,13 +96,7 @@ double string_to_float(const std::u32string &text) {
 	p = exponent_at;
 	if (at(p) == U'e' || at(p) == U'E') {
 		p++;
-		bool below = false;
-		if (at(p) == U'-') {
-			below = true;
-			p++;
-		} else if (at(p) == U'+') {
-			p++;
-		}
+		const bool below = read_sign(text, p);
 		if (!is_digit(at(p)))
 			refuse("the text \"" + to_utf8(text) + "\" ends its number with an exponent marker and no digits");
 		int written = 0;
