@@ -1,6 +1,7 @@
 #include "godot/class_db.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "engine.hpp"
 
@@ -14,6 +15,12 @@ namespace {
 std::string text_of(const StringName &p_name) {
 	return p_name.to_string().utf8();
 }
+
+// Deletes a MethodBind the class's record has not taken, on every way out of its declaration.
+struct MethodBindDeleter {
+	void operator()(MethodBind *p_bind) const { memdelete(p_bind); }
+};
+using OwnedMethodBind = std::unique_ptr<MethodBind, MethodBindDeleter>;
 
 void report_declaration_error(const char *p_format, const std::string &p_class, const std::string &p_method) {
 	char message[512];
@@ -58,6 +65,7 @@ GDExtensionObjectPtr ClassDB::_finish_instance(Wrapped *p_instance, void *p_memo
 
 MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const MethodDefinition &p_definition,
 		const Variant **p_defaults, int p_default_count) {
+	OwnedMethodBind owned(p_bind); // also when a record cannot grow
 	const std::string class_name = text_of(p_bind->get_instance_class());
 	const std::string method_name = text_of(p_definition.name);
 	auto type = classes.find(class_name);
@@ -73,7 +81,6 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const M
 	}
 	if (refusal != nullptr) {
 		report_declaration_error(refusal, class_name, method_name);
-		memdelete(p_bind);
 		return nullptr;
 	}
 
@@ -85,7 +92,8 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const M
 	}
 	p_bind->set_default_arguments(defaults);
 	p_bind->set_hint_flags(p_flags);
-	type->second.method_map[method_name] = p_bind;
+	MethodBind *&slot = type->second.method_map[method_name];
+	slot = owned.release(); // the record owns it now and deletes it with the class
 	bind_method_godot(type->second.name, p_bind);
 	return p_bind;
 }
@@ -131,7 +139,7 @@ void ClassDB::bind_method_godot(const StringName &p_class_name, MethodBind *p_me
 
 void ClassDB::deinitialize(GDExtensionInitializationLevel p_level) {
 	for (size_t i = class_register_order.size(); i-- > 0;) {
-		const std::string key = class_register_order[i];
+		const std::string &key = class_register_order[i]; // erased last
 		auto type = classes.find(key);
 		if (type == classes.end() || type->second.level != p_level) {
 			continue;

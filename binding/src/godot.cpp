@@ -148,11 +148,20 @@ void GDExtensionBinding::initialize_level(void *p_userdata, GDExtensionInitializ
 		return;
 	}
 	ClassDB::set_current_level(p_level);
-	const InitData *init_data = static_cast<const InitData *>(p_userdata);
-	if (init_data != nullptr && init_data->init_callback != nullptr) {
-		init_data->init_callback(static_cast<ModuleInitializationLevel>(p_level));
-	}
+	// Counted first: what was registered before a failure is unregistered with the level.
 	open_initializations[p_level]++;
+	const InitData *init_data = static_cast<const InitData *>(p_userdata);
+	if (init_data == nullptr || init_data->init_callback == nullptr) {
+		return;
+	}
+	// The class and method records grow with each registration; no exception may reach the engine.
+	try {
+		init_data->init_callback(static_cast<ModuleInitializationLevel>(p_level));
+	} catch (const std::bad_alloc &) {
+		char message[120];
+		std::snprintf(message, sizeof(message), "Class registration at initialization level %d failed: out of memory.", int(p_level));
+		BELVARUND_REPORT_ERROR(message);
+	}
 }
 
 void GDExtensionBinding::deinitialize_level(void *p_userdata, GDExtensionInitializationLevel p_level) {
@@ -198,12 +207,21 @@ void GDExtensionBinding::InitObject::set_minimum_library_initialization_level(Mo
 }
 
 GDExtensionBool GDExtensionBinding::InitObject::init() const {
+	// Room to keep the record is made first, so that the engine never holds one the library lost;
+	// no exception may reach the engine.
+	try {
+		retained_init_data.reserve(retained_init_data.size() + 1);
+	} catch (const std::bad_alloc &) {
+		report_early_error(get_proc_address, "Out of memory: the initialization record cannot be kept.");
+		delete init_data;
+		return false;
+	}
 	const GDExtensionBool accepted = GDExtensionBinding::init(get_proc_address, library, init_data, initialization);
 	if (!accepted) {
 		delete init_data; // the engine never saw it
 		return false;
 	}
-	retained_init_data.emplace_back(init_data);
+	retained_init_data.emplace_back(init_data); // within the room reserved above: cannot throw
 	return true;
 }
 } // namespace godot

@@ -3,12 +3,9 @@
 #include "engine.hpp"
 
 namespace godot {
+// The engine's allocator reports its own failure; a second report would only repeat it.
 void *Memory::alloc_static(size_t p_bytes) {
-	void *memory = internal::gdextension_interface_mem_alloc != nullptr ? internal::gdextension_interface_mem_alloc(p_bytes) : nullptr;
-	if (memory == nullptr) {
-		BELVARUND_REPORT_ERROR("Parameter \"mem\" is null.");
-	}
-	return memory;
+	return internal::gdextension_interface_mem_alloc != nullptr ? internal::gdextension_interface_mem_alloc(p_bytes) : nullptr;
 }
 
 void Memory::free_static(void *p_ptr) {

@@ -54,8 +54,7 @@ void pba_string_from_utf8(GDExtensionTypePtr base, const GDExtensionConstTypePtr
 
 // Array
 void array_size(GDExtensionTypePtr base, const GDExtensionConstTypePtr *, GDExtensionTypePtr ret, int) {
-	const ArrayPayload *a = array_const(base);
-	put_int(ret, a ? static_cast<int64_t>(a->items.size()) : 0);
+	put_int(ret, static_cast<int64_t>(array_const(base).items.size()));
 }
 void array_append(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDExtensionTypePtr, int) {
 	Var v;
@@ -87,8 +86,8 @@ void array_clear(GDExtensionTypePtr base, const GDExtensionConstTypePtr *, GDExt
 }
 void array_get(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDExtensionTypePtr ret, int) {
 	int64_t i = int_arg(args, 0);
-	const ArrayPayload *a = array_const(base);
-	size_t n = a ? a->items.size() : 0;
+	const ArrayPayload &a = array_const(base);
+	size_t n = a.items.size();
 	if (i < 0)
 		i += static_cast<int64_t>(n);
 	if (i < 0 || static_cast<size_t>(i) >= n) {
@@ -103,7 +102,7 @@ void array_get(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDE
 		return;
 	}
 	if (ret)
-		var_assign(ret, &a->items[static_cast<size_t>(i)]);
+		var_assign(ret, &a.items[static_cast<size_t>(i)]);
 }
 void array_set(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDExtensionTypePtr, int) {
 	int64_t i = int_arg(args, 0);
@@ -119,8 +118,7 @@ void array_set(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDE
 
 // Dictionary
 void dict_size(GDExtensionTypePtr base, const GDExtensionConstTypePtr *, GDExtensionTypePtr ret, int) {
-	const DictPayload *d = dict_const(base);
-	put_int(ret, d ? static_cast<int64_t>(d->entries.size()) : 0);
+	put_int(ret, static_cast<int64_t>(dict_const(base).entries.size()));
 }
 void dict_has(GDExtensionTypePtr base, const GDExtensionConstTypePtr *args, GDExtensionTypePtr ret, int) {
 	put_bool(ret, dict_find(base, var_arg(args, 0)) != nullptr);
@@ -137,12 +135,10 @@ void dict_list(GDExtensionTypePtr base, GDExtensionTypePtr ret, bool keys) {
 		return;
 	array_destroy(ret);
 	array_new(ret);
-	if (const DictPayload *d = dict_const(base)) {
-		for (const auto &e : d->entries) {
-			Var v;
-			var_copy(&v, keys ? &e.first : &e.second);
-			array(ret).items.push_back(v);
-		}
+	for (const auto &e : dict_const(base).entries) {
+		Var v;
+		var_copy(&v, keys ? &e.first : &e.second);
+		array(ret).items.push_back(v);
 	}
 }
 void dict_keys(GDExtensionTypePtr base, const GDExtensionConstTypePtr *, GDExtensionTypePtr ret, int) { dict_list(base, ret, true); }

@@ -30,30 +30,33 @@ PointerResult EngineHost::ptrcall_on(const std::string &class_name, GDExtensionC
 	if (!m || !m->ptrcall_func)
 		return result;
 
-	// Each argument in the representation of its declared type; absent ones as that type's empty value.
-	std::vector<Value> natives;
-	natives.reserve(m->arguments.size());
+	// As the engine's typed calls: each argument is a Variant of its declared type (absent ones its
+	// empty value), and the method receives a pointer into that Variant's own payload.
+	std::vector<Value> arguments;
+	arguments.reserve(m->arguments.size());
 	for (size_t i = 0; i < m->arguments.size(); i++) {
 		VariantType declared = VariantType(m->arguments[i].info.type);
 		if (i < args.size())
-			natives.push_back(args[i].type() == declared ? args[i] : args[i].convert(declared));
+			arguments.push_back(args[i].type() == declared ? args[i] : args[i].convert(declared));
 		else
-			natives.push_back(Value::default_of(declared));
+			arguments.push_back(Value::default_of(declared));
 	}
 	std::vector<GDExtensionConstTypePtr> pointers;
-	for (const Value &v : natives)
+	for (const Value &v : arguments)
 		pointers.push_back(v.native());
 
-	// Result storage: constructed for the reference types, a fill pattern for scalars and none.
+	// The result is a Variant made as the declared type; a method with a result is handed its
+	// payload, one without the Variant itself. Scalar and nil payloads start as a fill pattern.
 	VariantType declared = m->result_type();
 	Value storage = options.initial_result.is_nil() ? Value::default_of(declared) : options.initial_result.convert(declared);
 	if (!engine::has_destructor(declared))
-		std::memset(storage.native(), kResultFill, 16);
+		std::memset(storage.native(), kResultFill, kPayloadBytes);
+	GDExtensionTypePtr result_pointer = declared == GDEXTENSION_VARIANT_TYPE_NIL ? storage.variant() : storage.native();
 
 	m->ptrcall_func(m->userdata, instance, pointers.empty() ? nullptr : pointers.data(),
-			options.null_result ? nullptr : storage.native());
+			options.null_result ? nullptr : result_pointer);
 	result.called = true;
-	std::memcpy(result.raw, storage.native(), sizeof result.raw);
+	std::memcpy(result.raw, storage.variant(), sizeof result.raw);
 	if (declared != GDEXTENSION_VARIANT_TYPE_NIL)
 		result.value = std::move(storage);
 	return result;

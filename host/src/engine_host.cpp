@@ -17,6 +17,13 @@ extern std::atomic<bool> g_fail_allocations;
 namespace {
 std::atomic<EngineHost *> g_current{nullptr};
 constexpr const char *kEntrySymbol = "belvarund_audio_library_init";
+
+// The head of a Godot 4.0 engine's interface record: its version, then (not modelled) its functions.
+struct Godot40Interface {
+	uint32_t version_major, version_minor, version_patch;
+	const char *version_string;
+};
+const Godot40Interface kGodot40Interface = {4, 0, 4, "Godot Engine v4.0.4.stable.official"};
 } // namespace
 
 EngineHost *EngineHost::current() { return g_current.load(); }
@@ -110,7 +117,10 @@ bool EngineHost::call_entry_again() {
 	if (!state_->entry)
 		return false;
 	GDExtensionInitialization init{};
-	bool ok = state_->entry(&get_proc_address, state_->library_handle(), &init) != 0;
+	GDExtensionInterfaceGetProcAddress interface = &get_proc_address;
+	if (state_->options.godot_4_0_interface)
+		interface = reinterpret_cast<GDExtensionInterfaceGetProcAddress>(const_cast<Godot40Interface *>(&kGodot40Interface));
+	bool ok = state_->entry(interface, state_->library_handle(), &init) != 0;
 	if (ok) {
 		state_->init = init;
 		state_->entry_succeeded = true;
@@ -129,62 +139,73 @@ void EngineHost::unload() {
 	state_->entry = nullptr;
 	state_->entry_succeeded = false;
 	state_->init = GDExtensionInitialization{};
+	state_->level_initialized = -1;
 }
 
 const GDExtensionInitialization &EngineHost::initialization() const { return state_->init; }
 
+// The engine raises the level one callback at a time and refuses a level at or below the one
+// reached; deinitialization comes down again and refuses a level above the one reached.
 void EngineHost::initialize(GDExtensionInitializationLevel level) {
-	if (!state_->init.initialize)
-		return;
+	if (!state_->entry_succeeded)
+		return; // the engine keeps no library whose entry failed
+	int reached;
 	{
 		std::lock_guard<std::mutex> lock(state_->mutex);
-		state_->current_level = level;
+		reached = state_->level_initialized;
+		if (level > reached) {
+			state_->level_initialized = level;
+			state_->current_level = level;
+		}
+	}
+	if (level <= reached) {
+		engine_check_failed("Condition \"p_level <= int32_t(level_initialized)\" is true.",
+				"Level '" + std::to_string(level) + "' must be higher than the current level '" +
+						std::to_string(reached) + "'",
+				"initialize_library", "core/extension/gdextension.cpp");
+		return;
 	}
 	state_->init.initialize(state_->init.userdata, level);
 	std::lock_guard<std::mutex> lock(state_->mutex);
 	state_->current_level = -1;
-	if (level >= GDEXTENSION_INITIALIZATION_CORE && level < GDEXTENSION_MAX_INITIALIZATION_LEVEL)
-		state_->initialized_levels.push_back(level); // what unload() undoes
 }
 
 void EngineHost::deinitialize(GDExtensionInitializationLevel level) {
-	if (!state_->init.deinitialize)
+	if (!state_->entry_succeeded)
 		return;
+	bool accepted;
 	{
 		std::lock_guard<std::mutex> lock(state_->mutex);
-		state_->current_level = level;
+		accepted = level <= state_->level_initialized;
+		if (accepted) {
+			state_->level_initialized = level - 1;
+			state_->current_level = level;
+		}
+	}
+	if (!accepted) {
+		engine_check_failed("Condition \"p_level > int32_t(level_initialized)\" is true.", "", "deinitialize_library",
+				"core/extension/gdextension.cpp");
+		return;
 	}
 	state_->init.deinitialize(state_->init.userdata, level);
 	std::lock_guard<std::mutex> lock(state_->mutex);
 	state_->current_level = -1;
-	auto &levels = state_->initialized_levels;
-	for (auto it = levels.end(); it != levels.begin();) {
-		--it;
-		if (*it == level) {
-			levels.erase(it);
-			break;
-		}
-	}
+}
+
+int EngineHost::level_initialized() const {
+	std::lock_guard<std::mutex> lock(state_->mutex);
+	return state_->level_initialized;
 }
 
 void EngineHost::initialize_all() {
-	if (!state_->entry_succeeded)
-		return;
-	for (int level = state_->init.minimum_initialization_level; level < GDEXTENSION_MAX_INITIALIZATION_LEVEL; level++)
+	const int top = state_->options.editor ? GDEXTENSION_INITIALIZATION_EDITOR : GDEXTENSION_INITIALIZATION_SCENE;
+	for (int level = level_initialized() + 1; state_->entry_succeeded && level <= top; level++)
 		initialize(GDExtensionInitializationLevel(level));
 }
 
 void EngineHost::deinitialize_all() {
-	for (;;) {
-		int level;
-		{
-			std::lock_guard<std::mutex> lock(state_->mutex);
-			if (state_->initialized_levels.empty())
-				return;
-			level = state_->initialized_levels.back();
-		}
+	for (int level = level_initialized(); state_->entry_succeeded && level >= GDEXTENSION_INITIALIZATION_CORE; level--)
 		deinitialize(GDExtensionInitializationLevel(level));
-	}
 }
 
 void EngineHost::set_version(const EngineVersion &version) {

@@ -1,6 +1,7 @@
 #include "engine_values.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,12 @@
 #include "engine_objects.hpp"
 
 namespace host::engine {
+
+void refuse(const std::string &what) {
+	std::fprintf(stderr, "host: refused, %s\n", what.c_str());
+	std::fflush(stderr);
+	std::abort();
+}
 
 std::atomic<int64_t> live_strings{0}, live_dictionaries{0}, live_arrays{0}, live_byte_arrays{0};
 
@@ -68,6 +75,14 @@ Field &writable(void *slot, std::atomic<int64_t> &live, Field P::*field) {
 		p = own;
 	}
 	return created<P>(slot, live).*field;
+}
+// The payload of a Dictionary or Array slot, which is never null in the engine.
+template <typename P>
+P &held(const void *slot, const char *type) {
+	P *p = slot_ptr<P>(slot);
+	if (!p)
+		refuse(std::string("a null ") + type + " slot: the engine would dereference it");
+	return *p;
 }
 const std::u32string empty_text;
 const std::vector<uint8_t> empty_bytes;
@@ -135,7 +150,10 @@ std::string string_name_utf8(const void *slot) {
 // ---- Dictionary -------------------------------------------------------------------------------
 void dict_new(void *slot) { slot_ptr<DictPayload>(slot) = make<DictPayload>(live_dictionaries); }
 
-void dict_copy(void *slot, const void *src) { slot_ptr<DictPayload>(slot) = shared<DictPayload>(src); }
+void dict_copy(void *slot, const void *src) {
+	held<DictPayload>(src, "Dictionary");
+	slot_ptr<DictPayload>(slot) = shared<DictPayload>(src);
+}
 
 void dict_destroy(void *slot) {
 	DictPayload *p = slot_ptr<DictPayload>(slot);
@@ -148,15 +166,12 @@ void dict_destroy(void *slot) {
 	});
 }
 
-DictPayload &dict(void *slot) { return created<DictPayload>(slot, live_dictionaries); }
+DictPayload &dict(void *slot) { return held<DictPayload>(slot, "Dictionary"); }
 
-const DictPayload *dict_const(const void *slot) { return slot_ptr<DictPayload>(slot); }
+const DictPayload &dict_const(const void *slot) { return held<DictPayload>(slot, "Dictionary"); }
 
 Var *dict_find(const void *slot, const Var &key) {
-	DictPayload *p = slot_ptr<DictPayload>(slot);
-	if (!p)
-		return nullptr;
-	for (auto &e : p->entries) {
+	for (auto &e : held<DictPayload>(slot, "Dictionary").entries) {
 		if (var_equal(&e.first, &key))
 			return &e.second;
 	}
@@ -176,7 +191,10 @@ Var &dict_index(void *slot, const Var &key) {
 // ---- Array ------------------------------------------------------------------------------------
 void array_new(void *slot) { slot_ptr<ArrayPayload>(slot) = make<ArrayPayload>(live_arrays); }
 
-void array_copy(void *slot, const void *src) { slot_ptr<ArrayPayload>(slot) = shared<ArrayPayload>(src); }
+void array_copy(void *slot, const void *src) {
+	held<ArrayPayload>(src, "Array");
+	slot_ptr<ArrayPayload>(slot) = shared<ArrayPayload>(src);
+}
 
 void array_destroy(void *slot) {
 	ArrayPayload *p = slot_ptr<ArrayPayload>(slot);
@@ -187,9 +205,9 @@ void array_destroy(void *slot) {
 	});
 }
 
-ArrayPayload &array(void *slot) { return created<ArrayPayload>(slot, live_arrays); }
+ArrayPayload &array(void *slot) { return held<ArrayPayload>(slot, "Array"); }
 
-const ArrayPayload *array_const(const void *slot) { return slot_ptr<ArrayPayload>(slot); }
+const ArrayPayload &array_const(const void *slot) { return held<ArrayPayload>(slot, "Array"); }
 
 // ---- PackedByteArray: slot[0] is the payload, slot[1] stays null -------------------------------
 void bytes_new(void *slot) {

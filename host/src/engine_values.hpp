@@ -74,8 +74,10 @@ std::string string_name_utf8(const void *slot);
 void dict_new(void *slot);
 void dict_copy(void *slot, const void *src);
 void dict_destroy(void *slot);
-DictPayload &dict(void *slot); // allocates for a null slot
-const DictPayload *dict_const(const void *slot);
+// A Dictionary or Array slot always holds a payload in the engine, which dereferences it; the host
+// refuses a null one (an unconstructed or destroyed value) and ends the test.
+DictPayload &dict(void *slot);
+const DictPayload &dict_const(const void *slot);
 Var *dict_find(const void *slot, const Var &key);
 Var &dict_index(void *slot, const Var &key); // inserts a nil entry when absent
 
@@ -83,7 +85,7 @@ void array_new(void *slot);
 void array_copy(void *slot, const void *src);
 void array_destroy(void *slot);
 ArrayPayload &array(void *slot);
-const ArrayPayload *array_const(const void *slot);
+const ArrayPayload &array_const(const void *slot);
 
 void bytes_new(void *slot);
 void bytes_copy(void *slot, const void *src);
@@ -117,9 +119,13 @@ int64_t to_int(const void *var);
 double to_float(const void *var);
 bool booleanize(const void *var);
 std::u32string stringify(const void *var);
-int64_t parse_int(const std::u32string &text);
-double parse_float(const std::u32string &text);
+int64_t string_to_int(const std::u32string &text); // the engine's String::to_int
+double string_to_float(const std::u32string &text); // the engine's String::to_float
 int64_t double_to_int(double d);
+
+// Ends the test program: the library asked for something the engine would not survive (a null
+// container slot), or for a conversion the host cannot make exactly as the engine makes it.
+[[noreturn]] void refuse(const std::string &what);
 
 // Equality as the engine's EQUAL operator (numbers across int/float, String with StringName).
 bool var_equal(const void *a, const void *b);

@@ -22,8 +22,8 @@ struct EngineHost::State {
 	GDExtensionInitializationFunction entry = nullptr;
 	GDExtensionInitialization init{};
 	bool entry_succeeded = false;
-	std::vector<int> initialized_levels; // in the order they were initialized
-	int current_level = -1;
+	int level_initialized = -1; // the highest level initialized and not yet deinitialized, as the engine keeps it
+	int current_level = -1; // the level whose callback runs now, -1 between callbacks
 
 	int version_queries = 0;
 	std::vector<std::string> requested_functions;
@@ -51,5 +51,8 @@ EngineHost::State *current_state();
 
 // Records an engine-side complaint (wrong hash, unknown name, misuse) as the engine would print it.
 void engine_error(const std::string &description, const char *function);
+// Records what one of the engine's own checks prints when it fails, with the engine's location.
+void engine_check_failed(const std::string &description, const std::string &message, const char *function,
+		const char *file);
 
 } // namespace host

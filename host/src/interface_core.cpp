@@ -20,13 +20,19 @@ std::atomic<int64_t> live_blocks{0}, live_bytes{0};
 // allocator's alignment.
 constexpr size_t kHeader = 16;
 
+// The engine's allocator reports a failure itself, from its own allocation function.
+void *out_of_memory(const char *function) {
+	engine_check_failed("Parameter \"mem\" is null.", "", function, "core/os/memory.cpp");
+	return nullptr;
+}
+
 void *mem_alloc(size_t bytes) {
 	alloc_calls.fetch_add(1, std::memory_order_relaxed);
 	if (g_fail_allocations.load(std::memory_order_relaxed))
-		return nullptr;
+		return out_of_memory("alloc_static");
 	auto *block = static_cast<unsigned char *>(std::malloc(bytes + kHeader));
 	if (!block)
-		return nullptr;
+		return out_of_memory("alloc_static");
 	std::memcpy(block, &bytes, sizeof bytes);
 	bytes_allocated.fetch_add(bytes, std::memory_order_relaxed);
 	live_blocks.fetch_add(1, std::memory_order_relaxed);
@@ -49,7 +55,7 @@ void mem_free(void *p) {
 void *mem_realloc(void *p, size_t bytes) {
 	realloc_calls.fetch_add(1, std::memory_order_relaxed);
 	if (g_fail_allocations.load(std::memory_order_relaxed))
-		return nullptr;
+		return out_of_memory("realloc_static");
 	if (!p) {
 		alloc_calls.fetch_sub(1, std::memory_order_relaxed); // counted as the realloc it is
 		return mem_alloc(bytes);
@@ -59,7 +65,7 @@ void *mem_realloc(void *p, size_t bytes) {
 	std::memcpy(&old, block, sizeof old);
 	auto *grown = static_cast<unsigned char *>(std::realloc(block, bytes + kHeader));
 	if (!grown)
-		return nullptr;
+		return out_of_memory("realloc_static");
 	std::memcpy(grown, &bytes, sizeof bytes);
 	bytes_allocated.fetch_add(bytes, std::memory_order_relaxed);
 	live_bytes.fetch_add(static_cast<int64_t>(bytes) - static_cast<int64_t>(old), std::memory_order_relaxed);
@@ -180,6 +186,11 @@ MemoryStats memory_stats() {
 
 void engine_error(const std::string &description, const char *function) {
 	record(false, description.c_str(), nullptr, function, "host", 0, 1);
+}
+
+void engine_check_failed(const std::string &description, const std::string &message, const char *function,
+		const char *file) {
+	record(false, description.c_str(), message.empty() ? nullptr : message.c_str(), function, file, 0, 0);
 }
 
 } // namespace host

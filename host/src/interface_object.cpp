@@ -17,6 +17,16 @@ std::string text_of(GDExtensionConstStringPtr p) { return p ? to_utf8(string_tex
 
 bool is_engine_class(const std::string &name) { return name == "Object" || name == "RefCounted"; }
 
+// What the engine accepts as a class name: ASCII letters, digits and '_', not starting with a digit.
+bool is_identifier(const std::string &name) {
+	if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+		return false;
+	for (char c : name)
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+			return false;
+	return true;
+}
+
 // Class and its ancestors, nearest first.
 std::vector<std::string> lineage(const std::string &name) {
 	std::vector<std::string> chain;
@@ -320,17 +330,18 @@ void register_class4(GDExtensionClassLibraryPtr library, GDExtensionConstStringN
 	std::string name = name_of(class_name), parent = name_of(parent_name);
 	std::string refusal;
 	if (!s || library != s->library_handle())
-		refusal = "the library handle is not the one this engine gave";
+		refusal = "Attempt to register extension class '" + name + "' with a library handle this engine did not give.";
 	else if (!info)
-		refusal = "no creation info";
-	else if (name.empty())
-		refusal = "an empty class name";
+		refusal = "Attempt to register extension class '" + name + "' without its creation info.";
+	else if (!is_identifier(name))
+		refusal = "Attempt to register extension class '" + name + "', which is not a valid class identifier.";
 	if (refusal.empty()) {
 		std::lock_guard<std::mutex> lock(s->mutex);
 		if (s->find_registered(name) || is_engine_class(name)) {
-			refusal = "class '" + name + "' exists already";
+			refusal = "Attempt to register extension class '" + name + "', which appears to be already registered.";
 		} else if (!is_engine_class(parent) && !s->find_registered(parent)) {
-			refusal = "parent class '" + parent + "' is not known";
+			refusal = "Attempt to register an extension class '" + name + "' using non-existing parent class '" +
+					parent + "'.";
 		} else {
 			ClassRegistration r;
 			r.order = static_cast<int>(s->registrations.size());
@@ -342,8 +353,7 @@ void register_class4(GDExtensionClassLibraryPtr library, GDExtensionConstStringN
 		}
 	}
 	if (!refusal.empty()) {
-		engine_error("Attempt to register extension class '" + name + "' refused: " + refusal + ".",
-				"classdb_register_extension_class4");
+		engine_error(refusal, "classdb_register_extension_class4");
 		return;
 	}
 	if (info->icon_path) {

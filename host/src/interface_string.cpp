@@ -125,8 +125,7 @@ const uint8_t *bytes_index_const(GDExtensionConstTypePtr p, GDExtensionInt i) {
 }
 
 GDExtensionVariantPtr array_index(GDExtensionTypePtr p, GDExtensionInt i) {
-	const ArrayPayload *a = array_const(p);
-	if (!a || i < 0 || static_cast<size_t>(i) >= a->items.size())
+	if (i < 0 || static_cast<size_t>(i) >= array_const(p).items.size())
 		return nullptr;
 	return &array(p).items[static_cast<size_t>(i)];
 }

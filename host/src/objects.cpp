@@ -94,6 +94,8 @@ void object_destroy_now(EngineObject *o) {
 	delete o;
 }
 
+// An extension class's text callback has the last word: the engine takes what it wrote and
+// never looks at r_is_valid.
 std::u32string object_text(EngineObject *o) {
 	if (o->instance && o->class_info.to_string_func) {
 		GDExtensionBool valid = 0;
@@ -102,8 +104,7 @@ std::u32string object_text(EngineObject *o) {
 		o->class_info.to_string_func(o->instance, &valid, text);
 		std::u32string result = string_text(text);
 		string_destroy(text);
-		if (valid)
-			return result;
+		return result;
 	}
 	return from_utf8(("<" + o->class_name() + "#" + std::to_string(static_cast<int64_t>(o->id)) + ">").c_str(), -1);
 }

@@ -158,12 +158,10 @@ Bytes Value::as_bytes() const {
 std::vector<Value> Value::as_array() const {
 	std::vector<Value> out;
 	Value a = convert(GDEXTENSION_VARIANT_TYPE_ARRAY);
-	if (const ArrayPayload *p = array_const(a.native())) {
-		for (const Var &item : p->items) {
-			Var copy;
-			var_copy(&copy, &item);
-			out.push_back(adopt(&copy));
-		}
+	for (const Var &item : array_const(a.native()).items) {
+		Var copy;
+		var_copy(&copy, &item);
+		out.push_back(adopt(&copy));
 	}
 	return out;
 }
@@ -172,27 +170,19 @@ std::vector<std::pair<Value, Value>> Value::as_dictionary() const {
 	std::vector<std::pair<Value, Value>> out;
 	if (type() != GDEXTENSION_VARIANT_TYPE_DICTIONARY)
 		return out;
-	if (const DictPayload *p = dict_const(native())) {
-		for (const auto &e : p->entries) {
-			Var k, v;
-			var_copy(&k, &e.first);
-			var_copy(&v, &e.second);
-			out.emplace_back(adopt(&k), adopt(&v));
-		}
+	for (const auto &e : dict_const(native()).entries) {
+		Var k, v;
+		var_copy(&k, &e.first);
+		var_copy(&v, &e.second);
+		out.emplace_back(adopt(&k), adopt(&v));
 	}
 	return out;
 }
 
 size_t Value::size() const {
 	switch (type()) {
-		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: {
-			const DictPayload *p = dict_const(native());
-			return p ? p->entries.size() : 0;
-		}
-		case GDEXTENSION_VARIANT_TYPE_ARRAY: {
-			const ArrayPayload *p = array_const(native());
-			return p ? p->items.size() : 0;
-		}
+		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: return dict_const(native()).entries.size();
+		case GDEXTENSION_VARIANT_TYPE_ARRAY: return array_const(native()).items.size();
 		case GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY: return bytes_const(native()).size();
 		case GDEXTENSION_VARIANT_TYPE_STRING: return string_text(native()).size();
 		default: return 0;

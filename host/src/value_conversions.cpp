@@ -17,34 +17,6 @@ int64_t double_to_int(double d) {
 	return static_cast<int64_t>(d);
 }
 
-int64_t parse_int(const std::u32string &text) {
-	size_t i = 0;
-	while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-		i++;
-	bool negative = false;
-	if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-		negative = text[i++] == '-';
-	uint64_t value = 0;
-	bool overflow = false;
-	for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
-		uint64_t digit = text[i] - '0';
-		if (value > (UINT64_MAX - digit) / 10)
-			overflow = true;
-		else
-			value = value * 10 + digit;
-	}
-	if (negative)
-		return (overflow || value > uint64_t(INT64_MAX) + 1) ? INT64_MIN : static_cast<int64_t>(0 - value);
-	return (overflow || value > uint64_t(INT64_MAX)) ? INT64_MAX : static_cast<int64_t>(value);
-}
-
-double parse_float(const std::u32string &text) {
-	std::string ascii;
-	for (char32_t c : text)
-		ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-	return std::strtod(ascii.c_str(), nullptr);
-}
-
 bool booleanize(const void *var) {
 	const Var *v = static_cast<const Var *>(var);
 	switch (v->type) {
@@ -60,14 +32,8 @@ bool booleanize(const void *var) {
 			return f[0] != 0.0f || f[1] != 0.0f || f[2] != 0.0f;
 		}
 		case GDEXTENSION_VARIANT_TYPE_OBJECT: return var_object(v) != nullptr;
-		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: {
-			const DictPayload *d = dict_const(v->data);
-			return d && !d->entries.empty();
-		}
-		case GDEXTENSION_VARIANT_TYPE_ARRAY: {
-			const ArrayPayload *a = array_const(v->data);
-			return a && !a->items.empty();
-		}
+		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: return !dict_const(v->data).entries.empty();
+		case GDEXTENSION_VARIANT_TYPE_ARRAY: return !array_const(v->data).items.empty();
 		case GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY: return !bytes_const(v->data).empty();
 		default: return false;
 	}
@@ -83,9 +49,8 @@ int64_t to_int(const void *var) {
 			return i;
 		}
 		case GDEXTENSION_VARIANT_TYPE_FLOAT: return double_to_int(to_float(v));
-		case GDEXTENSION_VARIANT_TYPE_STRING: return parse_int(string_text(v->data));
-		case GDEXTENSION_VARIANT_TYPE_STRING_NAME: return parse_int(string_name_text(v->data));
-		default: return 0;
+		case GDEXTENSION_VARIANT_TYPE_STRING: return string_to_int(string_text(v->data));
+		default: return 0; // a StringName among them: the engine reads no number from it
 	}
 }
 
@@ -99,8 +64,7 @@ double to_float(const void *var) {
 			std::memcpy(&d, v->data, sizeof d);
 			return d;
 		}
-		case GDEXTENSION_VARIANT_TYPE_STRING: return parse_float(string_text(v->data));
-		case GDEXTENSION_VARIANT_TYPE_STRING_NAME: return parse_float(string_name_text(v->data));
+		case GDEXTENSION_VARIANT_TYPE_STRING: return string_to_float(string_text(v->data));
 		default: return 0.0;
 	}
 }
@@ -174,11 +138,9 @@ void native_from_var(void *dst, uint32_t type, const void *var) {
 			} else {
 				bytes_new(dst);
 				if (v->type == GDEXTENSION_VARIANT_TYPE_ARRAY) {
-					if (const ArrayPayload *a = array_const(v->data)) {
-						auto &out = bytes_writable(dst);
-						for (const Var &item : a->items)
-							out.push_back(static_cast<uint8_t>(to_int(&item)));
-					}
+					auto &out = bytes_writable(dst);
+					for (const Var &item : array_const(v->data).items)
+						out.push_back(static_cast<uint8_t>(to_int(&item)));
 				}
 			}
 			return;
@@ -238,12 +200,12 @@ std::u32string stringify(const void *var) {
 			return o ? object_text(o) : U"<Object#null>";
 		}
 		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: {
-			const DictPayload *d = dict_const(v->data);
-			if (!d || d->entries.empty())
+			const DictPayload &d = dict_const(v->data);
+			if (d.entries.empty())
 				return U"{}";
 			std::u32string s = U"{ ";
 			bool first = true;
-			for (const auto &e : d->entries) {
+			for (const auto &e : d.entries) {
 				if (!first)
 					s += U", ";
 				first = false;
@@ -253,10 +215,9 @@ std::u32string stringify(const void *var) {
 		}
 		case GDEXTENSION_VARIANT_TYPE_ARRAY: {
 			std::u32string s = U"[";
-			if (const ArrayPayload *a = array_const(v->data)) {
-				for (size_t i = 0; i < a->items.size(); i++)
-					s += (i ? U", " : U"") + element_text(a->items[i]);
-			}
+			const ArrayPayload &a = array_const(v->data);
+			for (size_t i = 0; i < a.items.size(); i++)
+				s += (i ? U", " : U"") + element_text(a.items[i]);
 			return s + U"]";
 		}
 		case GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY: {
@@ -309,23 +270,21 @@ static bool compare(const Var *a, const Var *b, bool loose, Same &&same) {
 		case GDEXTENSION_VARIANT_TYPE_OBJECT: return var_object(a) == var_object(b);
 		case GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY: return bytes_const(a->data) == bytes_const(b->data);
 		case GDEXTENSION_VARIANT_TYPE_ARRAY: {
-			const ArrayPayload *x = array_const(a->data), *y = array_const(b->data);
-			size_t nx = x ? x->items.size() : 0, ny = y ? y->items.size() : 0;
-			if (nx != ny)
+			const ArrayPayload &x = array_const(a->data), &y = array_const(b->data);
+			if (x.items.size() != y.items.size())
 				return false;
-			for (size_t i = 0; i < nx; i++)
-				if (!same(&x->items[i], &y->items[i]))
+			for (size_t i = 0; i < x.items.size(); i++)
+				if (!same(&x.items[i], &y.items[i]))
 					return false;
 			return true;
 		}
 		case GDEXTENSION_VARIANT_TYPE_DICTIONARY: {
-			const DictPayload *x = dict_const(a->data), *y = dict_const(b->data);
-			size_t nx = x ? x->entries.size() : 0, ny = y ? y->entries.size() : 0;
-			if (nx != ny)
+			const DictPayload &x = dict_const(a->data), &y = dict_const(b->data);
+			if (x.entries.size() != y.entries.size())
 				return false;
-			for (size_t i = 0; i < nx; i++) {
-				if (!same(&x->entries[i].first, &y->entries[i].first) ||
-						!same(&x->entries[i].second, &y->entries[i].second))
+			for (size_t i = 0; i < x.entries.size(); i++) {
+				if (!same(&x.entries[i].first, &y.entries[i].first) ||
+						!same(&x.entries[i].second, &y.entries[i].second))
 					return false;
 			}
 			return true;

@@ -57,6 +57,21 @@ INSTANTIATE_TEST_SUITE_P(Engines, VersionCheck,
 				VersionCase{4, 4, 1, true}, VersionCase{4, 4, 2, true}, VersionCase{4, 5, 0, true},
 				VersionCase{5, 0, 0, true}));
 
+// A 4.0 engine hands the entry its interface record, which begins with the version numbers.
+TEST(Entry, AGodot40EngineIsRefusedBeforeAnyLookup) {
+	host::HostOptions options;
+	options.godot_4_0_interface = true;
+	host::EngineHost engine(options);
+	::testing::internal::CaptureStdout();
+	const bool accepted = engine.load();
+	EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: Cannot load a GDExtension built for Godot 4.1+ in Godot 4.0.\n");
+	EXPECT_FALSE(accepted);
+	EXPECT_TRUE(engine.requested_functions().empty());
+	EXPECT_EQ(engine.version_queries(), 0);
+	EXPECT_TRUE(engine.errors().empty());
+	EXPECT_EQ(engine.initialization().initialize, nullptr);
+}
+
 TEST(Entry, SecondCallAfterSuccessAnswersTrueWithoutAskingTheVersionAgain) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
@@ -93,18 +108,90 @@ TEST(Levels, OnlySceneRegistersAndDeinitializationUnregistersLastFirst) {
 	EXPECT_TRUE(engine.errors().empty());
 }
 
-TEST(Levels, LevelsFromFourOnAreRefusedWithAnError) {
+TEST(Levels, TheEngineRaisesThemOnceEachAndRefusesTheRest) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all(); // a game: EDITOR is never reached
+	EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.class_names(), kClasses);
+	EXPECT_TRUE(engine.errors().empty());
+
+	const struct {
+		bool initialize;
+		GDExtensionInitializationLevel level;
+		const char *message;
+	} refused[] = {
+			{true, GDEXTENSION_INITIALIZATION_SCENE, "Level '2' must be higher than the current level '2'"},
+			{true, GDEXTENSION_INITIALIZATION_CORE, "Level '0' must be higher than the current level '2'"},
+			{false, GDEXTENSION_INITIALIZATION_EDITOR, ""},
+	};
+	for (const auto &r : refused) {
+		SCOPED_TRACE(std::string(r.initialize ? "initialize " : "deinitialize ") + std::to_string(r.level));
+		engine.clear_captures();
+		r.initialize ? engine.initialize(r.level) : engine.deinitialize(r.level);
+		const auto errors = engine.errors();
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].message, r.message);
+		EXPECT_EQ(engine.registrations().size(), kClasses.size()); // the library was not called
+		EXPECT_TRUE(engine.unregistration_order().empty());
+		EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_SCENE);
+	}
+	engine.clear_captures();
+	engine.deinitialize_all();
+	EXPECT_EQ(engine.level_initialized(), -1);
+	EXPECT_EQ(engine.unregistration_order(), std::vector<std::string>(kClasses.rbegin(), kClasses.rend()));
+	EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST(Levels, AnEditorAlsoReachesEditor) {
+	host::HostOptions options;
+	options.editor = true;
+	host::EngineHost engine(options);
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all();
+	EXPECT_EQ(engine.level_initialized(), GDEXTENSION_INITIALIZATION_EDITOR);
+	EXPECT_EQ(engine.class_names(), kClasses);
+	EXPECT_TRUE(engine.errors().empty());
+}
+
+// The engine never passes a level from MAX on; the binding layer's callbacks refuse one all the same.
+TEST(Levels, TheLibraryRefusesLevelsFromFourOnWithAnError) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	const GDExtensionInitialization &record = engine.initialization();
 	for (int level : {4, 5}) {
 		engine.clear_captures();
-		engine.initialize(GDExtensionInitializationLevel(level));
+		record.initialize(record.userdata, GDExtensionInitializationLevel(level));
 		EXPECT_EQ(engine.errors().size(), 1u) << "initialize " << level;
 		engine.clear_captures();
-		engine.deinitialize(GDExtensionInitializationLevel(level));
+		record.deinitialize(record.userdata, GDExtensionInitializationLevel(level));
 		EXPECT_EQ(engine.errors().size(), 1u) << "deinitialize " << level;
 	}
 	EXPECT_TRUE(engine.registrations().empty());
+}
+
+// A second initialization of SCENE, as a second loader of the same library might make (the engine
+// refuses one itself): the classes stay registered once, and the last deinitialization frees all.
+TEST(Levels, ARepeatedSceneInitializationRegistersOnceAndLeaksNothing) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	const GDExtensionInitialization &record = engine.initialization();
+	const int64_t blocks_before = host::memory_stats().live_blocks;
+	record.initialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	record.initialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.registrations().size(), kClasses.size());
+	EXPECT_EQ(engine.class_names(), kClasses);
+	size_t methods = 0;
+	for (const std::string &name : kClasses)
+		methods += engine.methods(name).size();
+	EXPECT_EQ(methods, 74u);
+
+	record.deinitialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_EQ(engine.class_names(), kClasses); // one initialization is still open
+	record.deinitialize(record.userdata, GDEXTENSION_INITIALIZATION_SCENE);
+	EXPECT_TRUE(engine.class_names().empty());
+	EXPECT_EQ(host::memory_stats().live_blocks, blocks_before); // every binding object freed
+	EXPECT_TRUE(engine.errors().empty());
 }
 
 TEST(Registration, EveryClassIsAConcreteExposedRefCountedWithItsCallbacks) {
@@ -261,6 +348,36 @@ INSTANTIATE_TEST_SUITE_P(Classes, Instances, ::testing::ValuesIn(instance_cases(
 			return info.param.class_name + (info.param.notify ? "_notified" : "_silent");
 		});
 
+// The resource-type hint (17) names its class in the hint text: validation writes the class name
+// there. Every other field, and the hint text under any other hint, comes back as it went in.
+TEST(Instances, PropertyValidationWritesTheClassNameAsAResourceTypeHintText) {
+	host::EngineHost engine;
+	ASSERT_TRUE(engine.load()) << engine.load_error();
+	engine.initialize_all();
+	host::Object object = engine.create("BelvarundAudioNative");
+	ASSERT_TRUE(object);
+	const GDExtensionClassValidateProperty validate = engine.find_class("BelvarundAudioNative")->info.validate_property_func;
+	const struct {
+		uint32_t hint;
+		const char *hint_text_after;
+	} cases[] = {{17, "Texture2D"}, {0, "Resource"}, {18, "Resource"}, {16, "Resource"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.hint);
+		host::Value name = host::Value::string_name("cover"), class_name = host::Value::string_name("Texture2D");
+		host::Value hint_text("Resource");
+		GDExtensionPropertyInfo property{GDEXTENSION_VARIANT_TYPE_OBJECT, name.native(), class_name.native(), c.hint,
+				hint_text.native(), 4102};
+		EXPECT_EQ(validate(object.instance(), &property), 1);
+		EXPECT_EQ(property.type, GDEXTENSION_VARIANT_TYPE_OBJECT);
+		EXPECT_EQ(host::read_string_name(property.name), "cover");
+		EXPECT_EQ(host::read_string_name(property.class_name), "Texture2D");
+		EXPECT_EQ(property.hint, c.hint);
+		EXPECT_EQ(host::read_string(property.hint_string), c.hint_text_after);
+		EXPECT_EQ(property.usage, 4102u);
+	}
+	EXPECT_TRUE(engine.errors().empty());
+}
+
 TEST(Instances, ExhaustedEngineMemoryGivesNoObjectAndAMessage) {
 	host::EngineHost engine;
 	ASSERT_TRUE(engine.load()) << engine.load_error();
@@ -271,7 +388,11 @@ TEST(Instances, ExhaustedEngineMemoryGivesNoObjectAndAMessage) {
 	engine.fail_allocations(false);
 	EXPECT_FALSE(object);
 	EXPECT_EQ(engine.live_objects(), objects_before);
-	EXPECT_EQ(descriptions(engine.errors()), std::vector<std::string>{"Parameter \"mem\" is null."});
+	// Printed once, by the engine's allocator; the library adds no second copy.
+	const auto errors = engine.errors();
+	EXPECT_EQ(descriptions(errors), std::vector<std::string>{"Parameter \"mem\" is null."});
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_EQ(errors[0].function, "alloc_static");
 }
 
 // ---- an engine without one of the interface functions ---------------------------------------------

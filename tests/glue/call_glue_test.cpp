@@ -96,6 +96,15 @@ TEST_F(CallGlue, ArgumentsOfAnotherTypeGoThroughTheEngineConversion) {
 	// A String where a float is declared: the engine's conversion decides, the call is made.
 	EXPECT_EQ(engine().call(backend, "set_master_gain_db", { "2.5" }).error.error, GDEXTENSION_CALL_OK);
 	EXPECT_EQ(engine().call(backend, "set_master_gain_db", { Value() }).error.error, GDEXTENSION_CALL_OK);
+	// The engine reads decimals only: "0x64" and "inf" both arrive as 0, where no attenuation applies.
+	for (const char *text : { "0x64", "inf" }) {
+		SCOPED_TRACE(text);
+		const host::CallResult at = engine().call_static("OpenALBackend", "attenuation_db_at", { text });
+		EXPECT_EQ(at.error.error, GDEXTENSION_CALL_OK);
+		EXPECT_EQ(at.value, Value(0.0));
+	}
+	// Reading stops where the number ends: "1e1 metres" is a distance of 10.
+	EXPECT_EQ(engine().call_static("OpenALBackend", "attenuation_db_at", { "1e1 metres" }).value, Value(-20.0));
 }
 
 const double FLOAT_MAX = std::numeric_limits<float>::max();
@@ -143,15 +152,44 @@ TEST_F(CallGlue, FloatAndIntResultsFillAllEightBytes) {
 	ASSERT_TRUE(engine().call(backend, "set_master_gain_db", { -0.5 }).ok());
 	const host::PointerResult gain = engine().ptrcall(backend, "master_gain_db", {});
 	double written;
-	std::memcpy(&written, gain.raw, sizeof(written));
+	std::memcpy(&written, gain.payload(), sizeof(written));
 	EXPECT_EQ(written, -0.5);
-	EXPECT_EQ(gain.raw[8], host::kResultFill);
+	EXPECT_EQ(gain.payload()[8], host::kResultFill);
 
 	const host::PointerResult count = engine().ptrcall(backend, "active_source_count", {});
 	int64_t value;
-	std::memcpy(&value, count.raw, sizeof(value));
+	std::memcpy(&value, count.payload(), sizeof(value));
 	EXPECT_EQ(value, 0);
-	EXPECT_EQ(count.raw[8], host::kResultFill);
+	EXPECT_EQ(count.payload()[8], host::kResultFill);
+}
+
+// The engine hands a method without a result its nil result Variant itself: nothing may be written to it.
+TEST_F(CallGlue, MethodsWithoutAResultLeaveTheResultVariantAlone) {
+	std::map<std::string, host::Object> objects;
+	int checked = 0;
+	for (const Method &m : all_methods()) {
+		if (m.result != NONE) {
+			continue;
+		}
+		SCOPED_TRACE(std::string(m.class_name) + "::" + m.name);
+		std::vector<Value> args;
+		for (const Argument &a : m.arguments) {
+			args.push_back(Value::default_of(a.type));
+		}
+		if (!objects[m.class_name]) {
+			objects[m.class_name] = make(m.class_name);
+		}
+		const host::PointerResult r = engine().ptrcall(objects[m.class_name], m.name, args);
+		ASSERT_TRUE(r.called);
+		for (size_t i = 0; i < 8; i++) {
+			EXPECT_EQ(r.raw[i], 0) << "type tag or padding byte " << i;
+		}
+		for (size_t i = 0; i < host::kPayloadBytes; i++) {
+			EXPECT_EQ(r.payload()[i], host::kResultFill) << "payload byte " << i;
+		}
+		checked++;
+	}
+	EXPECT_EQ(checked, 24);
 }
 
 TEST_F(CallGlue, BoolBytesReadAsNonZeroAndWriteOneByte) {
@@ -162,9 +200,9 @@ TEST_F(CallGlue, BoolBytesReadAsNonZeroAndWriteOneByte) {
 		EXPECT_EQ(engine().call(backend, "is_distance_law_enabled", {}).value, Value(false));
 		ASSERT_TRUE(engine().ptrcall(backend, "set_distance_law_enabled", { Value::bool_byte(2) }).called);
 		const host::PointerResult enabled = engine().ptrcall(backend, "is_distance_law_enabled", {});
-		EXPECT_EQ(enabled.raw[0], 1);
-		for (size_t i = 1; i < sizeof(enabled.raw); i++) {
-			EXPECT_EQ(enabled.raw[i], host::kResultFill) << "byte " << i;
+		EXPECT_EQ(enabled.payload()[0], 1);
+		for (size_t i = 1; i < host::kPayloadBytes; i++) {
+			EXPECT_EQ(enabled.payload()[i], host::kResultFill) << "byte " << i;
 		}
 	}
 }

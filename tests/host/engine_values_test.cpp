@@ -88,6 +88,14 @@ TEST_P(Conversions, AreTheEnginesLenientOnes) {
 INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 		::testing::Values(Conversion{host::Value("42"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(42)},
 				Conversion{host::Value(" -7x"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-7)},
+				// Every digit up to the first point counts; each leading '-' turns the sign.
+				Conversion{host::Value("1a2"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(12)},
+				Conversion{host::Value("abc7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(7)},
+				Conversion{host::Value("--7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(7)},
+				Conversion{host::Value("-x-y-7"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-7)},
+				Conversion{host::Value("-1.9"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(-1)},
+				Conversion{host::Value("1.2.3"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(1)},
+				Conversion{host::Value::string_name("42"), GDEXTENSION_VARIANT_TYPE_INT, host::Value(0)},
 				Conversion{host::Value(), GDEXTENSION_VARIANT_TYPE_INT, host::Value(0)},
 				Conversion{host::Value(2.9), GDEXTENSION_VARIANT_TYPE_INT, host::Value(2)},
 				Conversion{host::Value(true), GDEXTENSION_VARIANT_TYPE_INT, host::Value(1)},
@@ -95,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 						host::Value(int64_t(4294967296) + 22050)},
 				Conversion{host::Value(3), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(3.0)},
 				Conversion{host::Value("0.5"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.5)},
+				// Decimal only: no hexadecimal, no infinity, reading stops where the form ends.
+				Conversion{host::Value("0x64"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
+				Conversion{host::Value("inf"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
+				Conversion{host::Value(" 12.5dB"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(12.5)},
+				Conversion{host::Value("-2.5e-1"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(-0.25)},
+				Conversion{host::Value("1E3"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(1000.0)},
+				Conversion{host::Value("0.1"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.1)},
+				Conversion{host::Value::string_name("2.5"), GDEXTENSION_VARIANT_TYPE_FLOAT, host::Value(0.0)},
 				Conversion{host::Value(0.0), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(false)},
 				Conversion{host::Value("x"), GDEXTENSION_VARIANT_TYPE_BOOL, host::Value(true)},
 				Conversion{host::Value(42), GDEXTENSION_VARIANT_TYPE_STRING, host::Value("42")},
@@ -103,6 +119,63 @@ INSTANTIATE_TEST_SUITE_P(Table, Conversions,
 				Conversion{host::Value(7), GDEXTENSION_VARIANT_TYPE_DICTIONARY, host::Value::dictionary({})},
 				Conversion{host::Value(host::Bytes{1, 2}), GDEXTENSION_VARIANT_TYPE_ARRAY,
 						host::Value::array({host::Value(1), host::Value(2)})}));
+
+// Beyond 64 bits the engine reports the text and gives the nearest end of the range.
+TEST_F(EngineValues, TextBeyondSixtyFourBitsIsReportedAndSaturates) {
+	const struct {
+		const char *text;
+		int64_t value;
+		const char *message;
+	} cases[] = {
+			{"9223372036854775807", INT64_MAX, nullptr},
+			{"-9223372036854775808", INT64_MIN, nullptr},
+			{"9223372036854775808", INT64_MAX,
+					"Cannot represent 9223372036854775808 as a 64-bit signed integer, since the value is too big."},
+			{"-99999999999999999999", INT64_MIN,
+					"Cannot represent -99999999999999999999 as a 64-bit signed integer, since the value is too small."},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		engine.clear_captures();
+		EXPECT_EQ(host::Value(c.text).convert(GDEXTENSION_VARIANT_TYPE_INT), host::Value(c.value));
+		const auto errors = engine.errors();
+		if (!c.message) {
+			EXPECT_TRUE(errors.empty());
+			continue;
+		}
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].message, c.message);
+		EXPECT_EQ(errors[0].function, "to_int");
+	}
+}
+
+// Where the host cannot promise the engine's answer, it ends the test rather than guess.
+TEST(EngineValuesDeath, TextsTheHostCannotConvertExactlyEndTheTest) {
+	for (const char *text : {"1.5e", "2e+x", "1e600", "1e-600"}) {
+		SCOPED_TRACE(text);
+		EXPECT_DEATH(host::Value(text).convert(GDEXTENSION_VARIANT_TYPE_FLOAT), "host: refused");
+	}
+}
+
+// The engine's Dictionary and Array always hold a payload and dereference it; a null slot is an
+// unconstructed or destroyed value, which the host refuses at once.
+TEST(EngineValuesDeath, NullContainerSlotsEndTheTest) {
+	void *null_slot = nullptr;
+	host::Value key("volume");
+	auto index = lookup<GDExtensionInterfaceDictionaryOperatorIndex>("dictionary_operator_index");
+	EXPECT_DEATH(index(&null_slot, key.variant()), "host: refused, a null Dictionary slot");
+	auto array_index = lookup<GDExtensionInterfaceArrayOperatorIndex>("array_operator_index");
+	EXPECT_DEATH(array_index(&null_slot, 0), "host: refused, a null Array slot");
+	auto get = lookup<GDExtensionInterfaceVariantGetPtrBuiltinMethod>("variant_get_ptr_builtin_method");
+	auto size = get(GDEXTENSION_VARIANT_TYPE_DICTIONARY, host::Value::string_name("size").native(), 3173160232);
+	int64_t count = 0;
+	EXPECT_DEATH(size(&null_slot, nullptr, &count, 0), "host: refused, a null Dictionary slot");
+	auto copy = lookup<GDExtensionInterfaceVariantGetPtrConstructor>("variant_get_ptr_constructor")(
+			GDEXTENSION_VARIANT_TYPE_ARRAY, 1);
+	void *target = nullptr;
+	const GDExtensionConstTypePtr from[] = {&null_slot};
+	EXPECT_DEATH(copy(&target, from), "host: refused, a null Array slot");
+}
 
 TEST_F(EngineValues, DictionariesKeepOrderAndCompareKeysByValue) {
 	host::Value d = host::Value::dictionary({{host::Value("b"), host::Value(1)}, {host::Value("a"), host::Value(2)}});
@@ -170,6 +243,66 @@ TEST_F(EngineValues, EngineMemoryIsCounted) {
 	engine.fail_allocations(true);
 	EXPECT_EQ(alloc(8), nullptr);
 	engine.fail_allocations(false);
+	ASSERT_EQ(engine.errors().size(), 1u); // as the engine's allocator prints it
+	EXPECT_EQ(engine.errors()[0].description, "Parameter \"mem\" is null.");
+	EXPECT_EQ(engine.errors()[0].function, "alloc_static");
+}
+
+// ---- an extension class of the test's own, registered straight through the interface ----------
+int fake_instance = 0;
+
+GDExtensionObjectPtr fake_create(void *, GDExtensionBool) {
+	host::Value base = host::Value::string_name("RefCounted"), name = host::Value::string_name("Fake");
+	GDExtensionObjectPtr o = lookup<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2")(base.native());
+	lookup<GDExtensionInterfaceObjectSetInstance>("object_set_instance")(o, name.native(), &fake_instance);
+	return o;
+}
+void fake_free(void *, GDExtensionClassInstancePtr) {}
+// Writes its text and leaves r_is_valid false.
+void fake_to_string(GDExtensionClassInstancePtr, GDExtensionBool *r_is_valid, GDExtensionStringPtr r_out) {
+	*r_is_valid = 0;
+	lookup<GDExtensionInterfaceVariantGetPtrDestructor>("variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_STRING)(r_out);
+	lookup<GDExtensionInterfaceStringNewWithUtf8Chars>("string_new_with_utf8_chars")(r_out, "fake text");
+}
+
+bool register_fake(host::EngineHost &engine, const std::string &name) {
+	GDExtensionClassCreationInfo4 info{};
+	info.create_instance_func = &fake_create;
+	info.free_instance_func = &fake_free;
+	info.to_string_func = &fake_to_string;
+	host::Value class_name = host::Value::string_name(name), parent = host::Value::string_name("RefCounted");
+	lookup<GDExtensionInterfaceClassdbRegisterExtensionClass4>("classdb_register_extension_class4")(
+			engine.library_handle(), class_name.native(), parent.native(), &info);
+	return engine.find_class(name) != nullptr;
+}
+
+TEST_F(EngineValues, ClassNamesMustBeIdentifiers) {
+	const struct {
+		const char *name;
+		bool accepted;
+	} cases[] = {{"Fake", true}, {"_Fake_2", true}, {"2Fake", false}, {"Fake Class", false}, {"Fake-Class", false},
+			{"F\xC3\xA4ke", false}, {"", false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		engine.clear_captures();
+		EXPECT_EQ(register_fake(engine, c.name), c.accepted);
+		if (c.accepted) {
+			EXPECT_TRUE(engine.errors().empty());
+		} else {
+			ASSERT_EQ(engine.errors().size(), 1u);
+			EXPECT_EQ(engine.errors()[0].description,
+					"Attempt to register extension class '" + std::string(c.name) + "', which is not a valid class identifier.");
+		}
+	}
+}
+
+TEST_F(EngineValues, AnExtensionClassTextIsTakenWhateverItsValidFlagSays) {
+	ASSERT_TRUE(register_fake(engine, "Fake"));
+	host::Object fake = engine.create("Fake");
+	ASSERT_TRUE(fake);
+	EXPECT_FALSE(engine.to_string(fake).valid);
+	EXPECT_EQ(engine.engine_to_string(fake), "fake text");
+	EXPECT_EQ(host::Value(fake).to_text(), "fake text");
 }
 
 TEST_F(EngineValues, ObjectsCountReferencesLikeRefCounted) {

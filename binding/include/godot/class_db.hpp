@@ -132,6 +132,9 @@ GDExtensionObjectPtr ClassDB::_create_instance_func(void *, GDExtensionBool p_no
 template <class T, bool is_abstract>
 void ClassDB::_register_class(bool p_virtual, bool p_exposed, bool p_runtime) {
 	const StringName &name = T::get_class_static();
+	if (get_class_info(name) != nullptr) {
+		return; // an earlier initialization of the level registered it and still holds it
+	}
 	const StringName &parent = T::get_parent_class_static();
 	_add_class(name, parent, &Wrapped::_gde_binding_callbacks, &T::_forget_methods_bound);
 

@@ -8,7 +8,7 @@ struct EngineMemoryTag {};
 // Engine memory (mem_alloc / mem_free): objects the engine frees through the library live here.
 class Memory {
 public:
-	// Null when the engine is out of memory; that case is reported through the engine's error output.
+	// Null when the engine is out of memory, which the engine's allocator reports itself.
 	static void *alloc_static(size_t p_bytes);
 	static void free_static(void *p_ptr);
 };

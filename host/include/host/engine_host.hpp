@@ -60,6 +60,10 @@ struct HostOptions {
 	std::set<std::string> hidden_functions; // get_proc_address answers null for these
 	bool private_copy = true; // load a copy of the file (fresh library state per host)
 	bool echo_output = false; // also write captured print/error output to stdout/stderr
+	bool editor = false; // an editor build: initialize_all also runs EDITOR, as only the editor does
+	// An engine of the Godot 4.0 interface generation: the entry receives its interface record,
+	// which begins with the version numbers, in place of the lookup function.
+	bool godot_4_0_interface = false;
 };
 
 struct CallResult { // Variant road
@@ -71,9 +75,13 @@ struct CallResult { // Variant road
 struct PointerResult { // pointer road
 	bool called = false; // false when the method is not declared
 	Value value; // the result read back as the declared result type (nil for none)
-	unsigned char raw[16] = {}; // the result storage after the call; scalars start as kResultFill
+	// The result Variant after the call: type tag at 0, payload from 8. A method with a result is
+	// handed its payload, one without the Variant itself; scalar and nil payloads start as kResultFill.
+	unsigned char raw[24] = {};
+	const unsigned char *payload() const { return raw + 8; }
 };
 constexpr unsigned char kResultFill = 0xAB;
+constexpr size_t kPayloadBytes = 16;
 
 struct BothRoads {
 	CallResult variant;
@@ -114,11 +122,16 @@ public:
 	bool loaded() const;
 	void unload(); // deinitializes what is initialized, then closes the library
 
-	const GDExtensionInitialization &initialization() const; // the record the entry filled
-	void initialize(GDExtensionInitializationLevel level); // one initialize callback
-	void deinitialize(GDExtensionInitializationLevel level); // one deinitialize callback
-	void initialize_all(); // ascending levels from the minimum the library asked for to EDITOR
-	void deinitialize_all(); // descending, the levels initialize_all (or initialize) ran
+	// The record the entry filled; a test may call its callbacks itself, past the engine's checks.
+	const GDExtensionInitialization &initialization() const;
+	// One initialize callback, refused with the engine's error unless above the level reached.
+	void initialize(GDExtensionInitializationLevel level);
+	// One deinitialize callback, refused with the engine's error when above the level reached,
+	// after which the level reached is the one below it.
+	void deinitialize(GDExtensionInitializationLevel level);
+	int level_initialized() const; // the level reached, -1 before CORE
+	void initialize_all(); // as the engine starts: CORE, SERVERS, SCENE (EDITOR in an editor), from the level reached
+	void deinitialize_all(); // as the engine quits: from the level reached down to CORE
 
 	void set_version(const EngineVersion &version); // for later entry calls
 	int version_queries() const; // how often get_godot_version was called
