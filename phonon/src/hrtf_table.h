@@ -22,10 +22,11 @@ extern const float kPeaks[];      // per direction and ear: index of the filter'
 extern const float kFilters[];    // per direction and ear: kTaps minimum-phase taps
 
 // Fractional-delay interpolator: kKernelPhases rows of kKernelTaps weights; row p reads the
-// signal at p / kKernelPhases past a sample from that sample's neighbours -7 .. +8.
+// signal at p / kKernelPhases past a sample from that sample's neighbours -7 .. +8. Rows start
+// on 16-byte boundaries, for aligned vector loads.
 extern const int kKernelPhases;
 extern const int kKernelTaps;
-extern const float kDelayKernel[];
+alignas(16) extern const float kDelayKernel[];
 
 }  // namespace table
 }  // namespace phonon

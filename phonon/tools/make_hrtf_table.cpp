@@ -143,7 +143,7 @@ int peak_index(const std::vector<double>& f) {
 }
 
 void write_floats(FILE* out, const char* name, const std::vector<float>& v) {
-    std::fprintf(out, "extern const float %s[] = {\n", name);
+    std::fprintf(out, "alignas(16) extern const float %s[] = {\n", name);
     for (size_t i = 0; i < v.size(); ++i)
         std::fprintf(out, "%a%s", double(v[i]), (i % 8 == 7 || i + 1 == v.size()) ? ",\n" : ", ");
     std::fprintf(out, "};\n");
