@@ -1,16 +1,18 @@
 // The runtime's inner parts: the FFTs against a direct transform, the direction lookup,
-// the compiled-in table's invariants and the renderer's crossfade.
+// the compiled-in table's invariants, the renderer's crossfade and its interaural time differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "binaural_renderer.h"
 #include "fft.h"
 #include "hrtf_set.h"
 #include "hrtf_table.h"
+#include "low_band_lag.h"
 
 using namespace phonon;
 
@@ -212,6 +214,50 @@ TEST(RendererTest, AFilterChangeFadesAlongARaisedCosineWithinItsBlock) {
         loud_renderer.release(alloc);
         changing_renderer.release(alloc);
     }
+}
+
+// At every direction of the table the rendered responses' interaural time difference below
+// 1.5 kHz is the measured responses' own (recorded by the table tool from the raw data) to
+// within 0.02 ms. Each direction is hit exactly, so it renders its own filters and delays.
+TEST(RendererTest, EveryDirectionRendersTheMeasuredInterauralTimeDifference) {
+    const Allocator alloc;
+    const int frame = 256;
+    BinauralRenderer renderer;
+    ASSERT_TRUE(renderer.init(frame, table::kTaps, alloc));
+    HrtfSet hrtf;
+    ASSERT_TRUE(hrtf.init(renderer.fft_size(), 1.0f, false, alloc));
+    const double samples_per_ms = table::kSampleRate / 1000.0;
+    std::vector<float> in(static_cast<size_t>(frame)), out[2];
+    for (auto& ear : out) ear.resize(2 * size_t(frame));
+    double worst = 0.0, side_itd[2] = {0.0, 0.0};
+    for (int r = 0; r < table::kRingCount; ++r) {
+        const table::Ring& ring = table::kRings[r];
+        for (int d = ring.first; d < ring.first + ring.count; ++d) {
+            FilterTarget target;
+            target.azimuth = table::kAzimuths[d];
+            target.elevation = ring.elevation;
+            target.hrtf = &hrtf;
+            renderer.reset();
+            for (int b = 0; b < 2; ++b) {
+                std::fill(in.begin(), in.end(), 0.0f);
+                if (b == 0) in[0] = 1.0f;
+                renderer.render(in.data(), in.data(), target, out[0].data() + b * frame, out[1].data() + b * frame);
+            }
+            const double rendered = phonon_tools::low_band_lag(out[0].data(), 2 * frame, out[1].data(), 2 * frame,
+                                                               double(table::kSampleRate));
+            const double error_ms = std::fabs(rendered - table::kMeasuredItd[d]) / samples_per_ms;
+            worst = std::max(worst, error_ms);
+            EXPECT_LT(error_ms, 0.02) << "azimuth " << target.azimuth << " elevation " << target.elevation;
+            if (ring.elevation == 0.0f && (target.azimuth == 90.0f || target.azimuth == 270.0f))
+                side_itd[target.azimuth == 90.0f] = rendered / samples_per_ms;
+        }
+    }
+    // The sides at ear level: the right ear lags by about 0.7 ms with the source on the left.
+    EXPECT_GT(side_itd[1], 0.65);
+    EXPECT_LT(side_itd[0], -0.65);
+    RecordProperty("worst_itd_error_ms", std::to_string(worst));
+    hrtf.release(alloc);
+    renderer.release(alloc);
 }
 
 }  // namespace
