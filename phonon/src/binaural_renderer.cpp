@@ -89,17 +89,16 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
     const float b = t.spatial_blend;
     // Away from full spatialisation the filters move toward a flat, zero-phase response.
     mix_.flat = (1.0f - b) / float(fft_.size());
+    // All (up to four) measured directions; missing ones weigh 0 and repeat the first, which is
+    // in cache already.
+    for (int i = 0; i < 4; ++i) {
+        const bool used = i < blend.count;
+        mix_.source[i] = h.spectrum(blend.index[used ? i : 0], 0);
+        mix_.weight[i] = used ? blend.weight[i] * b : 0.0f;
+    }
     for (int ear = 0; ear < 2; ++ear) {
-        // All (up to four) measured directions; missing ones weigh 0 and repeat the first,
-        // which is in cache already.
         float d = 0.0f, p = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            const bool used = i < blend.count;
-            const float* spectrum = h.spectrum(blend.index[used ? i : 0], ear);
-            mix_.source[2 * ear][i] = spectrum;
-            mix_.source[2 * ear + 1][i] = spectrum + stride_;
-            mix_.weight[i] = used ? blend.weight[i] * b : 0.0f;
-            if (!used) continue;
+        for (int i = 0; i < blend.count; ++i) {
             d += blend.weight[i] * b * h.delay(blend.index[i], ear);
             p += blend.weight[i] * h.peak(blend.index[i], ear);
         }
@@ -109,27 +108,34 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
 }
 
 namespace {
-// Bins k .. k+3 of one of the filters' four arrays (left re, left im, right re, right im),
-// blended from the measured directions' spectra.
-inline __m128 blended_bins(const FilterMix& m, const __m128 (&w)[4], int array, int k) {
-    const float* const* src = m.source[array];
-    __m128 acc = (array & 1) ? _mm_setzero_ps() : _mm_set1_ps(m.flat);
-    acc = _mm_add_ps(acc, _mm_mul_ps(w[0], _mm_load_ps(src[0] + k)));
-    acc = _mm_add_ps(acc, _mm_mul_ps(w[1], _mm_load_ps(src[1] + k)));
-    acc = _mm_add_ps(acc, _mm_mul_ps(w[2], _mm_load_ps(src[2] + k)));
-    return _mm_add_ps(acc, _mm_mul_ps(w[3], _mm_load_ps(src[3] + k)));
-}
+// The mix in registers: each direction's spectra and weight.
+struct MixRegisters {
+    const float* source[4];
+    __m128 weight[4];
+    __m128 flat;
 
-inline void load_weights(const FilterMix& m, __m128 (&w)[4]) {
-    for (int i = 0; i < 4; ++i) w[i] = _mm_set1_ps(m.weight[i]);
-}
+    explicit MixRegisters(const FilterMix& m) {
+        for (int i = 0; i < 4; ++i) {
+            source[i] = m.source[i];
+            weight[i] = _mm_set1_ps(m.weight[i]);
+        }
+        flat = _mm_set1_ps(m.flat);
+    }
+    // Bins at `at` .. at+3 of the spectra, blended; `real` adds the flat part.
+    __m128 blended(int at, bool real) const {
+        __m128 acc = real ? flat : _mm_setzero_ps();
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[0], _mm_load_ps(source[0] + at)));
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[1], _mm_load_ps(source[1] + at)));
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[2], _mm_load_ps(source[2] + at)));
+        return _mm_add_ps(acc, _mm_mul_ps(weight[3], _mm_load_ps(source[3] + at)));
+    }
+};
 }  // namespace
 
 void BinauralRenderer::blend_filters() {
-    __m128 w[4];
-    load_weights(mix_, w);
+    const MixRegisters m(mix_);
     for (int array = 0; array < 4; ++array)
-        for (int k = 0; k < stride_; k += 4) _mm_store_ps(next_[array] + k, blended_bins(mix_, w, array, k));
+        for (int k = 0; k < stride_; k += 4) _mm_store_ps(next_[array] + k, m.blended(array * stride_ + k, !(array & 1)));
 }
 
 namespace {
@@ -192,15 +198,16 @@ void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) 
     float* dr = o_re_ + 4;  // new minus old, with a slot for bin -1 in front
     float* di = o_im_ + 4;
     const __m128 halve = _mm_set1_ps(0.5f);
-    __m128 w[4];
-    load_weights(mix_, w);
+    const MixRegisters m(mix_);
+    const int s = stride_;
+    float* const t[4] = {to[0], to[1], to[2], to[3]};
     // The new filters are blended here, as they are used (and kept for the blocks to come).
     // z gets the mean of the two filters' outputs, d their difference.
     for (int k = 0; k < half; k += 4) {
         __m128 f[4];
         for (int array = 0; array < 4; ++array) {
-            f[array] = blended_bins(mix_, w, array, k);
-            _mm_store_ps(to[array] + k, f[array]);
+            f[array] = m.blended(array * s + k, !(array & 1));
+            _mm_store_ps(t[array] + k, f[array]);
         }
         const PackedBins a = packed_bins(x, from, k);
         const PackedBins b = packed_bins(x, f[0], f[1], f[2], f[3], k);
@@ -211,9 +218,8 @@ void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) 
                    _mm_sub_ps(b.mirror_im, a.mirror_im));
     }
     for (int array = 0; array < 4; ++array) {
-        const float* const* src = mix_.source[array];
         float v = (array & 1) ? 0.0f : mix_.flat;
-        for (int i = 0; i < 4; ++i) v += mix_.weight[i] * src[i][half];
+        for (int i = 0; i < 4; ++i) v += mix_.weight[i] * mix_.source[i][array * s + half];
         to[array][half] = v;
     }
     float ar, ai, br, bi;

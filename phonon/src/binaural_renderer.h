@@ -24,10 +24,11 @@ struct FilterTarget {
     }
 };
 
-// How the filters for a target are made from the measured directions' spectra: per array (left
-// re, left im, right re, right im) four sources and their weights, plus a flat part in re.
+// How the filters for a target are made from the measured directions' spectra: four directions'
+// spectra (left re, left im, right re, right im, a stride apart, as HrtfSet keeps them) and
+// their weights, plus a flat part in the real parts.
 struct FilterMix {
-    const float* source[4][4] = {};
+    const float* source[4] = {};
     float weight[4] = {};
     float flat = 0.0f;
 };
