@@ -17,7 +17,7 @@ namespace {
 // Largest delay the lines hold; the measured onsets stay well below it.
 constexpr float kMaxDelay = 48.0f;
 constexpr int kHistory = 64;  // >= kMaxDelay + kDelayLatency + 8 taps to the left
-// The table's interpolator: rows of 16 taps, 2^9 rows a sample (checked in init()).
+// The table's interpolator: rows of 16 (2^4) taps, 2^9 rows a sample (checked in init()).
 constexpr int kTaps = 16;
 constexpr int kPhaseBits = 9;
 }  // namespace
@@ -291,15 +291,16 @@ void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
         const double unit = double(phases) * 4294967296.0;
         int64_t q = int64_t(first * unit + 2147483648.0);
         const int64_t dq = int64_t((1.0 - step) * unit);
-        const int row_mask = phases - 1;
+        // q's bits from 32 up count rows, from 32 + kPhaseBits up whole samples; shifted by 28
+        // instead, the row bits give the row's offset in the table (16 floats a row) at once.
+        const int64_t row_offset_mask = int64_t(phases - 1) << 4;
         int i = 0;
         for (; i + 4 <= frame_; i += 4) {
             // Four dot products at once: partial sums per output, then one transpose adds them up.
             __m128 acc[4];
             for (int j = 0; j < 4; ++j, q += dq) {
-                const int at = int(q >> 32);
-                const float* k = table::kDelayKernel + size_t(at & row_mask) * kTaps;
-                const float* x = line + (at >> kPhaseBits) - left;
+                const float* k = table::kDelayKernel + ((q >> 28) & row_offset_mask);
+                const float* x = line + (q >> (32 + kPhaseBits)) - left;
                 __m128 a = _mm_mul_ps(_mm_load_ps(k), _mm_loadu_ps(x));
                 a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(k + 4), _mm_loadu_ps(x + 4)));
                 a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(k + 8), _mm_loadu_ps(x + 8)));
@@ -309,8 +310,7 @@ void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
             _mm_storeu_ps(out + i, _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3])));
         }
         for (; i < frame_; ++i, q += dq) {
-            const int at = int(q >> 32);
-            out[i] = dot16(table::kDelayKernel + size_t(at & row_mask) * kTaps, line + (at >> kPhaseBits) - left);
+            out[i] = dot16(table::kDelayKernel + ((q >> 28) & row_offset_mask), line + (q >> (32 + kPhaseBits)) - left);
         }
     }
     std::memmove(line, line + frame_, sizeof(float) * size_t(history_));
