@@ -1,8 +1,8 @@
 // One source's binaural convolution: FFT overlap-save of minimum-phase ear filters, then
 // per-ear fractional delay lines for the interaural time difference. When the direction
 // changes, the block crossfades from the old filters to the new ones (a raised-cosine rise,
-// worked in the frequency domain), and the delays glide linearly across the block. Everything is allocated in init(); render()
-// allocates nothing and takes no lock.
+// worked in the frequency domain), and the delays glide linearly across the block. Everything
+// is allocated in init(); render() allocates nothing and takes no lock.
 #pragma once
 
 #include "fft.h"
