@@ -15,7 +15,9 @@ constexpr int kHistory = 64;
 }
 
 DirectRenderer::DirectRenderer(int frame_size)
-    : frame_(frame_size), taps_(phonon::table::kTaps), input_(size_t(frame_size + taps_ - 1)), old_(size_t(frame_size)) {
+    : frame_(frame_size), taps_(phonon::table::kTaps), input_(size_t(frame_size + taps_ - 1)), old_(size_t(frame_size)),
+      fade_(size_t(frame_size)) {
+    for (int i = 0; i < frame_; ++i) fade_[size_t(i)] = float(0.5 - 0.5 * std::cos(3.14159265358979323846 * i / frame_));
     for (int e = 0; e < 2; ++e) {
         cur_[e].assign(size_t(taps_), 0.0f);
         next_[e].assign(size_t(taps_), 0.0f);
@@ -86,8 +88,7 @@ void DirectRenderer::render(const float* in, float azimuth, float elevation, flo
         if (change && !first) {
             convolve(cur_[ear], old_.data());
             for (int i = 0; i < frame_; ++i) {
-                const float w = float(i + 1) / float(frame_);
-                y_[ear][size_t(i)] = old_[size_t(i)] + w * (y_[ear][size_t(i)] - old_[size_t(i)]);
+                y_[ear][size_t(i)] = old_[size_t(i)] + fade_[size_t(i)] * (y_[ear][size_t(i)] - old_[size_t(i)]);
             }
         }
         if (change) {

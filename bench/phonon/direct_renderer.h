@@ -21,6 +21,7 @@ private:
     std::vector<float> input_;         // taps_ - 1 earlier samples, then the block
     std::vector<float> cur_[2], next_[2];
     std::vector<float> y_[2], old_;
+    std::vector<float> fade_;          // the new filters' weight per sample of a crossfade
     std::vector<float> line_[2];
     float delay_[2] = {0, 0}, next_delay_[2] = {0, 0};
     float azimuth_ = 0, elevation_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -16,6 +17,9 @@ namespace {
 // Largest delay the lines hold; the measured onsets stay well below it.
 constexpr float kMaxDelay = 48.0f;
 constexpr int kHistory = 64;  // >= kMaxDelay + kDelayLatency + 8 taps to the left
+// The table's interpolator: rows of 16 (2^4) taps, 2^9 rows a sample (checked in init()).
+constexpr int kTaps = 16;
+constexpr int kPhaseBits = 9;
 }  // namespace
 
 bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
@@ -35,9 +39,17 @@ bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
         ok = ok && (cur_[i] = alloc.floats(size_t(stride_))) && (next_[i] = alloc.floats(size_t(stride_)));
     // Four spare floats: the mirrored store of bin 0 lands one past the transform's end.
     ok = ok && (z_re_ = alloc.floats(size_t(n + 4))) && (z_im_ = alloc.floats(size_t(n + 4)));
-    ok = ok && (o_re_ = alloc.floats(size_t(n + 4))) && (o_im_ = alloc.floats(size_t(n + 4)));
-    ok = ok && table::kKernelTaps == 16;
-    if (!ok) release(alloc);
+    // The crossfade's difference spectrum keeps one slot before bin 0 as well.
+    ok = ok && (o_re_ = alloc.floats(size_t(n + 8))) && (o_im_ = alloc.floats(size_t(n + 8)));
+    ok = ok && (fade_ = alloc.floats(size_t(frame_size)));
+    ok = ok && table::kKernelTaps == kTaps && table::kKernelPhases == 1 << kPhaseBits;
+    if (!ok) {
+        release(alloc);
+        return false;
+    }
+    // The same rise as the one-transform crossfade's weight over the transform's second half.
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < frame_size; ++i) fade_[i] = float(0.5 - 0.5 * std::cos(pi * i / frame_size));
     return ok;
 }
 
@@ -56,7 +68,7 @@ void BinauralRenderer::release(const Allocator& alloc) {
         alloc.release(next_[i]);
         cur_[i] = next_[i] = nullptr;
     }
-    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_}) {
+    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_, &fade_}) {
         alloc.release(*p);
         *p = nullptr;
     }
@@ -75,71 +87,161 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
     blend_for(t.azimuth, t.elevation, t.bilinear, blend);
     const HrtfSet& h = *t.hrtf;
     const float b = t.spatial_blend;
+    // Away from full spatialisation the filters move toward a flat, zero-phase response.
+    mix_.flat = (1.0f - b) / float(fft_.size());
+    // All (up to four) measured directions; missing ones weigh 0 and repeat the first, which is
+    // in cache already.
+    for (int i = 0; i < 4; ++i) {
+        const bool used = i < blend.count;
+        mix_.source[i] = h.spectrum(blend.index[used ? i : 0], 0);
+        mix_.weight[i] = used ? blend.weight[i] * b : 0.0f;
+    }
     for (int ear = 0; ear < 2; ++ear) {
-        float* re = next_[2 * ear];
-        float* im = next_[2 * ear + 1];
-        // All (up to four) measured directions in one pass; missing ones weigh 0 and repeat
-        // the first, which is in cache already.
-        const float* src[4];
-        __m128 w[4];
         float d = 0.0f, p = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            const bool used = i < blend.count;
-            src[i] = h.spectrum(blend.index[used ? i : 0], ear);
-            w[i] = _mm_set1_ps(used ? blend.weight[i] * b : 0.0f);
-            if (!used) continue;
+        for (int i = 0; i < blend.count; ++i) {
             d += blend.weight[i] * b * h.delay(blend.index[i], ear);
             p += blend.weight[i] * h.peak(blend.index[i], ear);
-        }
-        // Away from full spatialisation the filters move toward a flat, zero-phase response.
-        const __m128 flat = _mm_set1_ps((1.0f - b) / float(fft_.size()));
-        for (int part = 0; part < 2; ++part) {
-            float* dst = part ? im : re;
-            const int off = part ? stride_ : 0;
-            for (int k = 0; k < stride_; k += 4) {
-                __m128 acc = part ? _mm_setzero_ps() : flat;
-                acc = _mm_add_ps(acc, _mm_mul_ps(w[0], _mm_load_ps(src[0] + off + k)));
-                acc = _mm_add_ps(acc, _mm_mul_ps(w[1], _mm_load_ps(src[1] + off + k)));
-                acc = _mm_add_ps(acc, _mm_mul_ps(w[2], _mm_load_ps(src[2] + off + k)));
-                acc = _mm_add_ps(acc, _mm_mul_ps(w[3], _mm_load_ps(src[3] + off + k)));
-                _mm_store_ps(dst + k, acc);
-            }
         }
         next_delay_[ear] = std::min(std::max(d, 0.0f), kMaxDelay);
         peak_[ear] = p;
     }
 }
 
+namespace {
+// The mix in registers: each direction's spectra and weight.
+struct MixRegisters {
+    const float* source[4];
+    __m128 weight[4];
+    __m128 flat;
+
+    explicit MixRegisters(const FilterMix& m) {
+        for (int i = 0; i < 4; ++i) {
+            source[i] = m.source[i];
+            weight[i] = _mm_set1_ps(m.weight[i]);
+        }
+        flat = _mm_set1_ps(m.flat);
+    }
+    // Bins at `at` .. at+3 of the spectra, blended; `real` adds the flat part.
+    __m128 blended(int at, bool real) const {
+        __m128 acc = real ? flat : _mm_setzero_ps();
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[0], _mm_load_ps(source[0] + at)));
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[1], _mm_load_ps(source[1] + at)));
+        acc = _mm_add_ps(acc, _mm_mul_ps(weight[2], _mm_load_ps(source[2] + at)));
+        return _mm_add_ps(acc, _mm_mul_ps(weight[3], _mm_load_ps(source[3] + at)));
+    }
+};
+}  // namespace
+
+void BinauralRenderer::blend_filters() {
+    const MixRegisters m(mix_);
+    for (int array = 0; array < 4; ++array)
+        for (int k = 0; k < stride_; k += 4) _mm_store_ps(next_[array] + k, m.blended(array * stride_ + k, !(array & 1)));
+}
+
+namespace {
+// Both ears' filtered spectra for bins k .. k+3 as one complex signal z = yL + i yR: the bins
+// themselves (re, im) and, by the symmetry of real signals' spectra, bins n-k .. n-k-3 (mirror).
+struct PackedBins {
+    __m128 re, im, mirror_re, mirror_im;
+};
+
+inline PackedBins packed_bins(const float* const* x, __m128 b_r, __m128 b_i, __m128 d_r, __m128 d_i, int k) {
+    const __m128 a_r = _mm_load_ps(x[0] + k), a_i = _mm_load_ps(x[1] + k);
+    const __m128 c_r = _mm_load_ps(x[2] + k), c_i = _mm_load_ps(x[3] + k);
+    __m128 lr, li, rr, ri;
+    complex_multiply(a_r, a_i, b_r, b_i, lr, li);
+    complex_multiply(c_r, c_i, d_r, d_i, rr, ri);
+    return {_mm_sub_ps(lr, ri), _mm_add_ps(li, rr), _mm_add_ps(lr, ri), _mm_sub_ps(rr, li)};
+}
+
+inline PackedBins packed_bins(const float* const* x, const float* const* f, int k) {
+    return packed_bins(x, _mm_load_ps(f[0] + k), _mm_load_ps(f[1] + k), _mm_load_ps(f[2] + k), _mm_load_ps(f[3] + k), k);
+}
+
+// The same for the Nyquist bin alone (its own mirror): re, im.
+inline void packed_nyquist(const float* const* x, const float* const* f, int k, float& re, float& im) {
+    const float lr = x[0][k] * f[0][k] - x[1][k] * f[1][k], li = x[0][k] * f[1][k] + x[1][k] * f[0][k];
+    const float rr = x[2][k] * f[2][k] - x[3][k] * f[3][k], ri = x[2][k] * f[3][k] + x[3][k] * f[2][k];
+    re = lr - ri;
+    im = li + rr;
+}
+
+// Stores bins k .. k+3 and their mirrors n-k .. n-k-3: reversed, at n-k-3 (bin 0's mirror lands
+// on n, a spare slot past the transform's end).
+inline void store_bins(float* zr, float* zi, int n, int k, __m128 re, __m128 im, __m128 mre, __m128 mim) {
+    _mm_store_ps(zr + k, re);
+    _mm_store_ps(zi + k, im);
+    _mm_storeu_ps(zr + (n - k - 3), _mm_shuffle_ps(mre, mre, _MM_SHUFFLE(0, 1, 2, 3)));
+    _mm_storeu_ps(zi + (n - k - 3), _mm_shuffle_ps(mim, mim, _MM_SHUFFLE(0, 1, 2, 3)));
+}
+}  // namespace
+
 void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
     const int n = fft_.size();
     const int half = n / 2;
-    const float *xlr = x_re_[0], *xli = x_im_[0], *xrr = x_r_[0], *xri = x_r_[1];
-    const float *flr = f[0], *fli = f[1], *frr = f[2], *fri = f[3];
-    // Both ears in one complex inverse: z = yL + i yR. Bin k gives z[k] directly and, by the
-    // symmetry of real signals' spectra, z[n - k] too (stored in reverse order below).
+    const float* x[4] = {x_re_[0], x_im_[0], x_r_[0], x_r_[1]};
+    // Both ears in one complex inverse.
     for (int k = 0; k < half; k += 4) {
-        const __m128 a_r = _mm_load_ps(xlr + k), a_i = _mm_load_ps(xli + k);
-        const __m128 b_r = _mm_load_ps(flr + k), b_i = _mm_load_ps(fli + k);
-        const __m128 c_r = _mm_load_ps(xrr + k), c_i = _mm_load_ps(xri + k);
-        const __m128 d_r = _mm_load_ps(frr + k), d_i = _mm_load_ps(fri + k);
-        __m128 lr, li, rr, ri;
-        complex_multiply(a_r, a_i, b_r, b_i, lr, li);
-        complex_multiply(c_r, c_i, d_r, d_i, rr, ri);
-        _mm_store_ps(zr + k, _mm_sub_ps(lr, ri));
-        _mm_store_ps(zi + k, _mm_add_ps(li, rr));
-        // Bins k .. k+3 mirror to n-k .. n-k-3: reversed, stored at n-k-3 (bin 0 lands on n, a
-        // spare slot past the transform's end).
-        const __m128 mr = _mm_add_ps(lr, ri), mi = _mm_sub_ps(rr, li);
-        _mm_storeu_ps(zr + (n - k - 3), _mm_shuffle_ps(mr, mr, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_ps(zi + (n - k - 3), _mm_shuffle_ps(mi, mi, _MM_SHUFFLE(0, 1, 2, 3)));
+        const PackedBins p = packed_bins(x, f, k);
+        store_bins(zr, zi, n, k, p.re, p.im, p.mirror_re, p.mirror_im);
     }
-    // Nyquist bin; the loop above stored the mirrored half z[half + 1 .. n - 1] already.
-    {
-        const int k = half;
-        const float lr = xlr[k] * flr[k] - xli[k] * fli[k], li = xlr[k] * fli[k] + xli[k] * flr[k];
-        const float rr = xrr[k] * frr[k] - xri[k] * fri[k], ri = xrr[k] * fri[k] + xri[k] * frr[k];
-        zr[k] = lr - ri;
-        zi[k] = li + rr;
+    packed_nyquist(x, f, half, zr[half], zi[half]);
+    ifft_.inverse_to_bitreversed(zr, zi);
+}
+
+void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) {
+    const int n = fft_.size();
+    const int half = n / 2;
+    const float* x[4] = {x_re_[0], x_im_[0], x_r_[0], x_r_[1]};
+    float* zr = z_re_;
+    float* zi = z_im_;
+    float* dr = o_re_ + 4;  // new minus old, with a slot for bin -1 in front
+    float* di = o_im_ + 4;
+    const __m128 halve = _mm_set1_ps(0.5f);
+    const MixRegisters m(mix_);
+    const int s = stride_;
+    float* const t[4] = {to[0], to[1], to[2], to[3]};
+    // The new filters are blended here, as they are used (and kept for the blocks to come).
+    // z gets the mean of the two filters' outputs, d their difference.
+    for (int k = 0; k < half; k += 4) {
+        __m128 f[4];
+        for (int array = 0; array < 4; ++array) {
+            f[array] = m.blended(array * s + k, !(array & 1));
+            _mm_store_ps(t[array] + k, f[array]);
+        }
+        const PackedBins a = packed_bins(x, from, k);
+        const PackedBins b = packed_bins(x, f[0], f[1], f[2], f[3], k);
+        store_bins(zr, zi, n, k, _mm_mul_ps(halve, _mm_add_ps(a.re, b.re)), _mm_mul_ps(halve, _mm_add_ps(a.im, b.im)),
+                   _mm_mul_ps(halve, _mm_add_ps(a.mirror_re, b.mirror_re)),
+                   _mm_mul_ps(halve, _mm_add_ps(a.mirror_im, b.mirror_im)));
+        store_bins(dr, di, n, k, _mm_sub_ps(b.re, a.re), _mm_sub_ps(b.im, a.im), _mm_sub_ps(b.mirror_re, a.mirror_re),
+                   _mm_sub_ps(b.mirror_im, a.mirror_im));
+    }
+    for (int array = 0; array < 4; ++array) {
+        float v = (array & 1) ? 0.0f : mix_.flat;
+        for (int i = 0; i < 4; ++i) v += mix_.weight[i] * mix_.source[i][array * s + half];
+        to[array][half] = v;
+    }
+    float ar, ai, br, bi;
+    packed_nyquist(x, from, half, ar, ai);
+    packed_nyquist(x, to, half, br, bi);
+    zr[half] = 0.5f * (ar + br);
+    zi[half] = 0.5f * (ai + bi);
+    dr[half] = br - ar;
+    di[half] = bi - ai;
+    // The spectrum is circular: bin -1 is bin n-1, bin n is bin 0.
+    dr[-1] = dr[n - 1];
+    di[-1] = di[n - 1];
+    dr[n] = dr[0];
+    di[n] = di[0];
+    // Weighting the time signal by w(m) = (1 + cos(2 pi m / n)) / 2 takes d to d/2 + (d[k-1] + d[k+1]) / 4;
+    // with the mean already in z, a quarter of each neighbour remains.
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    for (int k = 0; k < n; k += 4) {
+        const __m128 nr = _mm_add_ps(_mm_loadu_ps(dr + k - 1), _mm_loadu_ps(dr + k + 1));
+        const __m128 ni = _mm_add_ps(_mm_loadu_ps(di + k - 1), _mm_loadu_ps(di + k + 1));
+        _mm_store_ps(zr + k, _mm_add_ps(_mm_load_ps(zr + k), _mm_mul_ps(quarter, nr)));
+        _mm_store_ps(zi + k, _mm_add_ps(_mm_load_ps(zi + k), _mm_mul_ps(quarter, ni)));
     }
     ifft_.inverse_to_bitreversed(zr, zi);
 }
@@ -159,7 +261,6 @@ inline float dot16(const float* k, const float* s) {
 
 void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
     float* line = line_[ear];
-    constexpr int kTaps = 16;  // the table's interpolator width; checked in init()
     const int phases = table::kKernelPhases;
     const int left = kTaps / 2 - 1;
     if (from == to) {
@@ -182,43 +283,34 @@ void BinauralRenderer::delay_ear(int ear, float from, float to, float* out) {
             out[i] = acc;
         }
     } else {
-        // A gliding delay: the read point moves a little every sample. Read points are
-        // worked out four at a time.
-        const float step = (to - from) / float(frame_);
-        const __m128 lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-        const __m128 scale = _mm_set1_ps(float(phases));
-        alignas(16) int bases[4], rows[4];
+        // A gliding delay: the read point moves a little every sample. It is kept in fixed point,
+        // in interpolator rows with 32 bits of fraction, so each sample's row and base come from
+        // one addition; rounding to the nearest row carries into the base by itself.
+        const double step = (double(to) - double(from)) / double(frame_);
+        const double first = double(history_) - (double(from) + double(kDelayLatency) + step);
+        const double unit = double(phases) * 4294967296.0;
+        int64_t q = int64_t(first * unit + 2147483648.0);
+        const int64_t dq = int64_t((1.0 - step) * unit);
+        // q's bits from 32 up count rows, from 32 + kPhaseBits up whole samples; shifted by 28
+        // instead, the row bits give the row's offset in the table (16 floats a row) at once.
+        const int64_t row_offset_mask = int64_t(phases - 1) << 4;
         int i = 0;
         for (; i + 4 <= frame_; i += 4) {
-            const __m128 n = _mm_add_ps(_mm_set1_ps(float(i + 1)), lane);
-            const __m128 d = _mm_add_ps(_mm_set1_ps(from + float(kDelayLatency)), _mm_mul_ps(_mm_set1_ps(step), n));
-            const __m128 pos = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(float(history_ + i)), lane), d);
-            const __m128i base = _mm_cvttps_epi32(pos);
-            const __m128 frac = _mm_sub_ps(pos, _mm_cvtepi32_ps(base));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bases), base);
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows),
-                            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(frac, scale), _mm_set1_ps(0.5f))));
             // Four dot products at once: partial sums per output, then one transpose adds them up.
             __m128 acc[4];
-            for (int j = 0; j < 4; ++j) {
-                int b = bases[j], r = rows[j];
-                if (r >= phases) r = 0, ++b;
-                const float* k = table::kDelayKernel + size_t(r) * kTaps;
-                const float* x = line + b - left;
-                __m128 a = _mm_mul_ps(_mm_loadu_ps(k), _mm_loadu_ps(x));
-                a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 4), _mm_loadu_ps(x + 4)));
-                a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 8), _mm_loadu_ps(x + 8)));
-                acc[j] = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(k + 12), _mm_loadu_ps(x + 12)));
+            for (int j = 0; j < 4; ++j, q += dq) {
+                const float* k = table::kDelayKernel + ((q >> 28) & row_offset_mask);
+                const float* x = line + (q >> (32 + kPhaseBits)) - left;
+                __m128 a = _mm_mul_ps(_mm_load_ps(k), _mm_loadu_ps(x));
+                a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(k + 4), _mm_loadu_ps(x + 4)));
+                a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(k + 8), _mm_loadu_ps(x + 8)));
+                acc[j] = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(k + 12), _mm_loadu_ps(x + 12)));
             }
             _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
             _mm_storeu_ps(out + i, _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3])));
         }
-        for (; i < frame_; ++i) {
-            const float pos = float(history_ + i) - (from + step * float(i + 1) + float(kDelayLatency));
-            int b = int(pos);
-            int r = int((pos - float(b)) * float(phases) + 0.5f);
-            if (r >= phases) r = 0, ++b;
-            out[i] = dot16(table::kDelayKernel + size_t(r) * kTaps, line + b - left);
+        for (; i < frame_; ++i, q += dq) {
+            out[i] = dot16(table::kDelayKernel + ((q >> 28) & row_offset_mask), line + (q >> (32 + kPhaseBits)) - left);
         }
     }
     std::memmove(line, line + frame_, sizeof(float) * size_t(history_));
@@ -234,6 +326,13 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
         choose_filters(target);
         target_ = target;
     }
+    const bool crossfade = change && !first;
+    // With the block filling the transform's second half, the crossfade's weight is a single
+    // cosine over the transform and the crossfade costs one inverse transform; otherwise the
+    // old filters' output is rendered too and faded out in time.
+    const bool one_transform = crossfade && keep_ == frame_;
+    const bool two_transforms = crossfade && !one_transform;
+    if (change && !one_transform) blend_filters();
     // Overlap-save: each transform covers the earlier input the filters still reach, so the
     // old and the new filters both give their complete output for this block.
     const float* in[2] = {in_left, in_right};
@@ -247,9 +346,11 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
     if (stereo) fft_.forward(input_[1], n, x_re_[1], x_im_[1]);
     x_r_[0] = stereo ? x_re_[1] : x_re_[0];
     x_r_[1] = stereo ? x_im_[1] : x_im_[0];
-    const bool crossfade = change && !first;
-    convolve(change ? next_ : cur_, z_re_, z_im_);
-    if (crossfade) convolve(cur_, o_re_, o_im_);
+    if (one_transform)
+        convolve_crossfade(cur_, next_);
+    else
+        convolve(change ? next_ : cur_, z_re_, z_im_);
+    if (two_transforms) convolve(cur_, o_re_, o_im_);
     // The block's output is the transform's last frame_ samples, read from bit-reversed places.
     const int* rev = ifft_.bitrev() + keep_;
     const float* now[2] = {z_re_, z_im_};
@@ -257,12 +358,11 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
     for (int ear = 0; ear < 2; ++ear) {
         float* dst = line_[ear] + history_;
         const float* y = now[ear];
-        if (crossfade) {
+        if (two_transforms) {
             const float* o = old[ear];
-            const float step = 1.0f / float(frame_);
             for (int i = 0; i < frame_; ++i) {
                 const int r = rev[i];
-                dst[i] = o[r] + float(i + 1) * step * (y[r] - o[r]);
+                dst[i] = o[r] + fade_[i] * (y[r] - o[r]);
             }
         } else {
             for (int i = 0; i < frame_; ++i) dst[i] = y[rev[i]];

@@ -1,8 +1,8 @@
 // One source's binaural convolution: FFT overlap-save of minimum-phase ear filters, then
 // per-ear fractional delay lines for the interaural time difference. When the direction
-// changes, the block is rendered with the old and the new filters and crossfaded, and the
-// delays glide linearly across the block. Everything is allocated in init(); render()
-// allocates nothing and takes no lock.
+// changes, the block crossfades from the old filters to the new ones (a raised-cosine rise,
+// worked in the frequency domain), and the delays glide linearly across the block. Everything
+// is allocated in init(); render() allocates nothing and takes no lock.
 #pragma once
 
 #include "fft.h"
@@ -22,6 +22,15 @@ struct FilterTarget {
         return azimuth == o.azimuth && elevation == o.elevation && bilinear == o.bilinear &&
                spatial_blend == o.spatial_blend && hrtf == o.hrtf;
     }
+};
+
+// How the filters for a target are made from the measured directions' spectra: four directions'
+// spectra (left re, left im, right re, right im, a stride apart, as HrtfSet keeps them) and
+// their weights, plus a flat part in the real parts.
+struct FilterMix {
+    const float* source[4] = {};
+    float weight[4] = {};
+    float flat = 0.0f;
 };
 
 // Every output sample leaves this many samples after the filters' own onset (interpolator centre).
@@ -49,8 +58,14 @@ public:
     float peak(int ear) const { return peak_[ear]; }
 
 private:
+    // The mix, delays and peaks for a target; the filters themselves are blended from the mix
+    // by blend_filters(), or as they are used by convolve_crossfade().
     void choose_filters(const FilterTarget& target);
+    void blend_filters();  // into next_
     void convolve(float* const* spectra, float* re, float* im);
+    // Into z: the block crossfaded from the `from` filters to the ones the mix makes, which it
+    // stores in `to`; one inverse transform.
+    void convolve_crossfade(float* const* from, float* const* to);
     void delay_ear(int ear, float from, float to, float* out);
 
     int frame_ = 0, stride_ = 0, keep_ = 0, history_ = 0;
@@ -63,13 +78,15 @@ private:
     float* next_[4] = {};
     float* z_re_ = nullptr;   // inverse transform: left in re, right in im
     float* z_im_ = nullptr;
-    float* o_re_ = nullptr;   // the same with the old filters while crossfading
+    float* o_re_ = nullptr;   // crossfading: the old filters' output, or the filters' difference spectrum
     float* o_im_ = nullptr;
+    float* fade_ = nullptr;   // the new filters' weight per sample when crossfading in time
     float* input_[2] = {};    // each ear's input: keep_ earlier samples, then the block
     float* line_[2] = {};     // delay lines: history_ past samples, then the block
     float delay_[2] = {0, 0};
     float next_delay_[2] = {0, 0};
     float peak_[2] = {0, 0};
+    FilterMix mix_;
     bool has_filters_ = false;
     FilterTarget target_;
 };

@@ -5,8 +5,10 @@
 // Each measured direction becomes, per ear, a minimum-phase FIR of kTaps taps at 48000 Hz
 // plus an onset delay in (fractional) samples. Minimum-phase filters can be blended between
 // neighbouring directions without comb filtering; the interaural time difference lives
-// entirely in the delays, which blend linearly. Values are written as hex floats so every
-// build (native or cross) compiles exactly the same numbers.
+// entirely in the delays, which blend linearly. The delays are fitted so that the rendered
+// responses give the measured responses' own interaural time difference below 1.5 kHz (see
+// low_band_lag.h); the broadband onsets of the two ears only place them in time. Values are
+// written as hex floats so every build (native or cross) compiles exactly the same numbers.
 #include <mysofa.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include "low_band_lag.h"
 
 namespace {
 
@@ -106,7 +110,18 @@ struct Direction {
     double elevation, azimuth;
     std::vector<double> filter[2];
     double delay[2];
+    double measured_itd;  // the measured responses' own, below 1.5 kHz: samples right lags left
 };
+
+// Delays for the two ears around the mean of their broadband onsets, apart by what the
+// minimum-phase filters leave of the measured interaural time difference.
+void fit_delays(Direction& d, const double (&onsets)[2]) {
+    const double filters_lag = phonon_tools::low_band_lag(d.filter[0].data(), kTaps, d.filter[1].data(), kTaps, kRate);
+    const double apart = d.measured_itd - filters_lag;
+    const double mean = 0.5 * (onsets[0] + onsets[1]);
+    d.delay[0] = mean - 0.5 * apart;
+    d.delay[1] = mean + 0.5 * apart;
+}
 
 double bessel_i0(double x) {
     double sum = 1.0, term = 1.0;
@@ -143,7 +158,7 @@ int peak_index(const std::vector<double>& f) {
 }
 
 void write_floats(FILE* out, const char* name, const std::vector<float>& v) {
-    std::fprintf(out, "extern const float %s[] = {\n", name);
+    std::fprintf(out, "alignas(16) extern const float %s[] = {\n", name);
     for (size_t i = 0; i < v.size(); ++i)
         std::fprintf(out, "%a%s", double(v[i]), (i % 8 == 7 || i + 1 == v.size()) ? ",\n" : ", ");
     std::fprintf(out, "};\n");
@@ -175,13 +190,17 @@ int main(int argc, char** argv) {
         Direction d;
         d.azimuth = std::fmod(sofa->SourcePosition.values[3 * m] + 360.0, 360.0);
         d.elevation = std::round(sofa->SourcePosition.values[3 * m + 1] * 1000.0) / 1000.0;
+        const float* ears[2];
+        double onsets[2];
         for (int ear = 0; ear < 2; ++ear) {
-            const float* src = sofa->DataIR.values + (size_t(m) * 2 + ear) * taps_in;
-            std::vector<double> ir(src, src + taps_in);
+            ears[ear] = sofa->DataIR.values + (size_t(m) * 2 + ear) * taps_in;
+            std::vector<double> ir(ears[ear], ears[ear] + taps_in);
             d.filter[ear] = minimum_phase(ir);
-            d.delay[ear] = onset(ir);
-            min_delay = std::min(min_delay, d.delay[ear]);
+            onsets[ear] = onset(ir);
         }
+        d.measured_itd = phonon_tools::low_band_lag(ears[0], int(taps_in), ears[1], int(taps_in), kRate);
+        fit_delays(d, onsets);
+        for (double delay : d.delay) min_delay = std::min(min_delay, delay);
         dirs.push_back(std::move(d));
     }
     mysofa_free(sofa);
@@ -190,7 +209,7 @@ int main(int argc, char** argv) {
     // of the lowest ring (all azimuths): a direction-free, smooth response with equal ears.
     double lowest = 1e9;
     for (auto& d : dirs) lowest = std::min(lowest, d.elevation);
-    Direction down{-90.0, 0.0, {std::vector<double>(kTaps), std::vector<double>(kTaps)}, {0, 0}};
+    Direction down{-90.0, 0.0, {std::vector<double>(kTaps), std::vector<double>(kTaps)}, {0, 0}, 0.0};
     int ring_size = 0;
     for (auto& d : dirs) {
         if (d.elevation != lowest) continue;
@@ -218,7 +237,7 @@ int main(int argc, char** argv) {
         return a.elevation != b.elevation ? a.elevation < b.elevation : a.azimuth < b.azimuth;
     });
 
-    std::vector<float> azimuths, filters, delays, peaks, ring_elevations, ring_first, ring_count;
+    std::vector<float> azimuths, filters, delays, peaks, measured_itds, ring_elevations, ring_first, ring_count;
     for (size_t i = 0; i < dirs.size(); ++i) {
         const Direction& d = dirs[i];
         if (ring_elevations.empty() || ring_elevations.back() != float(d.elevation)) {
@@ -228,6 +247,7 @@ int main(int argc, char** argv) {
         }
         ring_count.back() += 1;
         azimuths.push_back(float(d.azimuth));
+        measured_itds.push_back(float(d.measured_itd));
         for (int ear = 0; ear < 2; ++ear) {
             for (double t : d.filter[ear]) filters.push_back(float(t * gain));
             delays.push_back(float(d.delay[ear] - min_delay));
@@ -252,6 +272,7 @@ int main(int argc, char** argv) {
     write_floats(out, "kAzimuths", azimuths);
     write_floats(out, "kDelays", delays);
     write_floats(out, "kPeaks", peaks);
+    write_floats(out, "kMeasuredItd", measured_itds);
     write_floats(out, "kFilters", filters);
     std::fprintf(out, "extern const int kKernelPhases = %d;\nextern const int kKernelTaps = %d;\n", kKernelPhases, kKernelTaps);
     write_floats(out, "kDelayKernel", delay_kernel());

@@ -1,15 +1,18 @@
-// The runtime's inner parts: the FFTs against a direct transform, the direction lookup
-// and the compiled-in table's invariants.
+// The runtime's inner parts: the FFTs against a direct transform, the direction lookup,
+// the compiled-in table's invariants, the renderer's crossfade and its interaural time differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
+#include "binaural_renderer.h"
 #include "fft.h"
 #include "hrtf_set.h"
 #include "hrtf_table.h"
+#include "low_band_lag.h"
 
 using namespace phonon;
 
@@ -158,6 +161,103 @@ TEST(TableTest, CoversTheSphereFromPoleToPole) {
         ASSERT_GE(table::kDelays[d], 0.0f);
         ASSERT_LT(table::kDelays[d], 48.0f);  // the delay lines' reach
     }
+}
+
+// A change of filters fades from the old ones to the new ones within its block: the new
+// filters' weight rises as a raised cosine from 0 at the block's first sample to 1 at its end.
+// An ear whose delay is zero shows the fade as it is (its output is the filters' output
+// kDelayLatency samples later), and two HRTF sets that differ only in volume give filters with
+// the same delays, so the changing renderer must give the loud one's output scaled by the fade.
+// A 256-frame block fades in the frequency domain, a 100-frame block in time: the same curve.
+TEST(RendererTest, AFilterChangeFadesAlongARaisedCosineWithinItsBlock) {
+    const Allocator alloc;
+    int zero = 0;
+    while (zero < 2 * table::kDirectionCount && table::kDelays[zero] != 0.0f) ++zero;
+    ASSERT_LT(zero, 2 * table::kDirectionCount);
+    const int direction = zero / 2, ear = zero % 2;
+    int ring = 0;
+    while (table::kRings[ring].first + table::kRings[ring].count <= direction) ++ring;
+    const float quiet_volume = 0.25f;
+    const int change_at = 4, blocks = 6;
+    for (int frame : {256, 100}) {
+        SCOPED_TRACE(frame);
+        BinauralRenderer loud_renderer, changing_renderer;
+        ASSERT_TRUE(loud_renderer.init(frame, table::kTaps, alloc));
+        ASSERT_TRUE(changing_renderer.init(frame, table::kTaps, alloc));
+        HrtfSet loud, quiet;
+        ASSERT_TRUE(loud.init(loud_renderer.fft_size(), 1.0f, false, alloc));
+        ASSERT_TRUE(quiet.init(loud_renderer.fft_size(), quiet_volume, false, alloc));
+        FilterTarget loud_target;
+        loud_target.azimuth = table::kAzimuths[direction];
+        loud_target.elevation = table::kRings[ring].elevation;
+        loud_target.hrtf = &loud;
+        FilterTarget quiet_target = loud_target;
+        quiet_target.hrtf = &quiet;
+        std::vector<float> in(static_cast<size_t>(frame)), out[2][2];
+        for (auto& o : out)
+            for (auto& ch : o) ch.resize(size_t(frame));
+        unsigned seed = 11;
+        for (int b = 0; b < blocks; ++b) {
+            for (auto& v : in) v = float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24) - 0.5f;
+            loud_renderer.render(in.data(), in.data(), loud_target, out[0][0].data(), out[0][1].data());
+            changing_renderer.render(in.data(), in.data(), b < change_at ? loud_target : quiet_target,
+                                     out[1][0].data(), out[1][1].data());
+            for (int i = 0; i < frame; ++i) {
+                const int t = (b - change_at) * frame + i - kDelayLatency;  // time within the fading block
+                const double w = t < 0 ? 0.0 : t >= frame ? 1.0 : 0.5 - 0.5 * std::cos(kPi * t / frame);
+                const double expected = out[0][ear][size_t(i)] * (1.0 - w * (1.0 - quiet_volume));
+                ASSERT_NEAR(out[1][ear][size_t(i)], expected, 1e-5) << "block " << b << " sample " << i;
+            }
+        }
+        loud.release(alloc);
+        quiet.release(alloc);
+        loud_renderer.release(alloc);
+        changing_renderer.release(alloc);
+    }
+}
+
+// At every direction of the table the rendered responses' interaural time difference below
+// 1.5 kHz is the measured responses' own (recorded by the table tool from the raw data) to
+// within 0.02 ms. Each direction is hit exactly, so it renders its own filters and delays.
+TEST(RendererTest, EveryDirectionRendersTheMeasuredInterauralTimeDifference) {
+    const Allocator alloc;
+    const int frame = 256;
+    BinauralRenderer renderer;
+    ASSERT_TRUE(renderer.init(frame, table::kTaps, alloc));
+    HrtfSet hrtf;
+    ASSERT_TRUE(hrtf.init(renderer.fft_size(), 1.0f, false, alloc));
+    const double samples_per_ms = table::kSampleRate / 1000.0;
+    std::vector<float> in(static_cast<size_t>(frame)), out[2];
+    for (auto& ear : out) ear.resize(2 * size_t(frame));
+    double worst = 0.0, side_itd[2] = {0.0, 0.0};
+    for (int r = 0; r < table::kRingCount; ++r) {
+        const table::Ring& ring = table::kRings[r];
+        for (int d = ring.first; d < ring.first + ring.count; ++d) {
+            FilterTarget target;
+            target.azimuth = table::kAzimuths[d];
+            target.elevation = ring.elevation;
+            target.hrtf = &hrtf;
+            renderer.reset();
+            for (int b = 0; b < 2; ++b) {
+                std::fill(in.begin(), in.end(), 0.0f);
+                if (b == 0) in[0] = 1.0f;
+                renderer.render(in.data(), in.data(), target, out[0].data() + b * frame, out[1].data() + b * frame);
+            }
+            const double rendered = phonon_tools::low_band_lag(out[0].data(), 2 * frame, out[1].data(), 2 * frame,
+                                                               double(table::kSampleRate));
+            const double error_ms = std::fabs(rendered - table::kMeasuredItd[d]) / samples_per_ms;
+            worst = std::max(worst, error_ms);
+            EXPECT_LT(error_ms, 0.02) << "azimuth " << target.azimuth << " elevation " << target.elevation;
+            if (ring.elevation == 0.0f && (target.azimuth == 90.0f || target.azimuth == 270.0f))
+                side_itd[target.azimuth == 90.0f] = rendered / samples_per_ms;
+        }
+    }
+    // The sides at ear level: the right ear lags by about 0.7 ms with the source on the left.
+    EXPECT_GT(side_itd[1], 0.65);
+    EXPECT_LT(side_itd[0], -0.65);
+    RecordProperty("worst_itd_error_ms", std::to_string(worst));
+    hrtf.release(alloc);
+    renderer.release(alloc);
 }
 
 }  // namespace

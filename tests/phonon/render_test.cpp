@@ -36,8 +36,9 @@ TEST_F(RenderTest, SideSourceReachesTheNearEarEarlierAndLouder) {
         const Stereo ir = response(toward(c.azimuth, c.elevation));
         const auto& near = c.leading_ear ? ir.right : ir.left;
         const auto& far = c.leading_ear ? ir.left : ir.right;
+        // Whole-band lag; the measured responses themselves give 0.54 ms at 30 degrees down.
         const double itd_ms = lag_of(near, far, 96) / (kRate / 1000.0);
-        EXPECT_GT(itd_ms, 0.55);
+        EXPECT_GT(itd_ms, 0.5);
         EXPECT_LT(itd_ms, 0.75);
         EXPECT_GT(db(energy(near) / energy(far)), 6.0);
     }
