@@ -43,6 +43,7 @@ void OpenALBackend::apply_all_source_gains() const {
 	}
 }
 
+// No source is held while the object is not initialised, so a miss also answers for that state.
 OpenALBackend::SourceEntry *OpenALBackend::find_source(int32_t p_source_handle) {
 	if (p_source_handle == 0) {
 		return nullptr;
@@ -92,7 +93,7 @@ int32_t OpenALBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_positio
 	alSourcei(name, AL_LOOPING, p_looping ? AL_TRUE : AL_FALSE);
 	alSourcef(name, AL_ROLLOFF_FACTOR, 0.0f);
 	alSourcei(name, AL_SOURCE_RELATIVE, AL_FALSE);
-	// OpenAL's default cap of 1 would silence every gain above 0 dB; OpenAL Soft caps the mix itself.
+	// OpenAL's default cap of 1 would hold every gain above 0 dB at 0 dB; OpenAL Soft caps the mix itself.
 	alSourcef(name, AL_MAX_GAIN, std::numeric_limits<float>::max());
 	if (!check_al_error("configure source")) {
 		alDeleteSources(1, &name);
@@ -120,7 +121,7 @@ int32_t OpenALBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_positio
 }
 
 void OpenALBackend::set_source_position(int32_t p_source_handle, const godot::Vector3 &p_position) {
-	SourceEntry *entry = is_initialised() ? find_source(p_source_handle) : nullptr;
+	SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
 	}
@@ -136,7 +137,7 @@ void OpenALBackend::set_source_position(int32_t p_source_handle, const godot::Ve
 }
 
 void OpenALBackend::set_source_gain_db(int32_t p_source_handle, float p_gain_db) {
-	SourceEntry *entry = is_initialised() ? find_source(p_source_handle) : nullptr;
+	SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
 	}
@@ -146,7 +147,7 @@ void OpenALBackend::set_source_gain_db(int32_t p_source_handle, float p_gain_db)
 }
 
 void OpenALBackend::set_source_pitch(int32_t p_source_handle, float p_pitch) {
-	const SourceEntry *entry = is_initialised() ? find_source(p_source_handle) : nullptr;
+	const SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
 	}
@@ -155,7 +156,7 @@ void OpenALBackend::set_source_pitch(int32_t p_source_handle, float p_pitch) {
 }
 
 void OpenALBackend::stop(int32_t p_source_handle) {
-	SourceEntry *entry = is_initialised() ? find_source(p_source_handle) : nullptr;
+	SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
 	}
@@ -168,7 +169,7 @@ void OpenALBackend::stop(int32_t p_source_handle) {
 }
 
 bool OpenALBackend::is_playing(int32_t p_source_handle) const {
-	const SourceEntry *entry = is_initialised() ? find_source(p_source_handle) : nullptr;
+	const SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return false;
 	}

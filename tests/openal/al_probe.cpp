@@ -16,6 +16,16 @@ namespace openal_test {
 namespace {
 constexpr uint32_t kHighestName = 1024;
 
+std::vector<uint32_t> live_names(decltype(&alIsSource) p_is_name) {
+	std::vector<uint32_t> names;
+	for (uint32_t name = 1; name <= kHighestName; ++name) {
+		if (p_is_name(name) == AL_TRUE) {
+			names.push_back(name);
+		}
+	}
+	return names;
+}
+
 } // namespace
 
 float probe_source_float(uint32_t name, int param) {
@@ -78,23 +88,11 @@ void probe_leave_error() {
 }
 
 std::vector<uint32_t> probe_live_sources() {
-	std::vector<uint32_t> names;
-	for (uint32_t name = 1; name <= kHighestName; ++name) {
-		if (alIsSource(name) == AL_TRUE) {
-			names.push_back(name);
-		}
-	}
-	return names;
+	return live_names(alIsSource);
 }
 
 std::vector<uint32_t> probe_live_buffers() {
-	std::vector<uint32_t> names;
-	for (uint32_t name = 1; name <= kHighestName; ++name) {
-		if (alIsBuffer(name) == AL_TRUE) {
-			names.push_back(name);
-		}
-	}
-	return names;
+	return live_names(alIsBuffer);
 }
 
 // Debian's 1.19.1 does not flush a log file, but the standard error is unbuffered: the log

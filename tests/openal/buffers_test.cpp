@@ -175,6 +175,23 @@ TEST_P(Buffers, ABufferServesManySourcesAtOnce) {
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
 
+// More bytes than an ALsizei counts: OpenAL would get the count cut to 32 bits. The array is
+// 2 GiB (twice that while the host copies it), so only the plain native build makes it: the
+// sanitizers would multiply it, and the x86 deliverable cannot hold it at all.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(BuffersTooLarge, SampleDataBeyondWhatOpenALCountsIsRefused) {
+	Engine::get().clear_captures();
+	Backend b(Road::pointer_call);
+	ASSERT_TRUE(b.initialise(false));
+	const size_t bytes = size_t(INT32_MAX) + 1;
+	const int64_t id = b.create_buffer(Bytes(bytes, 0x80), 44100, false, 8);
+	EXPECT_EQ(id, 0);
+	EXPECT_EQ(b.last_error(), "create_buffer: sample data too large for OpenAL (more than 2147483647 bytes)");
+	EXPECT_EQ(b.status_int("buffers"), 0);
+	EXPECT_TRUE(probe_live_buffers().empty());
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Roads, Buffers, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 
 } // namespace
