@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "al_probe.h"
@@ -125,9 +123,7 @@ TEST_P(Buffers, ABufferDestroyedWhileSourcesHoldItIsDeletedWhenTheLastLetsGo) {
 	const std::vector<Case> cases = {
 		{"stopped", true, [](Backend &o, int64_t h) { o.stop(h); }},
 		{"finished and reaped", false, [](Backend &o, int64_t h) {
-			 for (int i = 0; i < 300 && o.is_playing(h); ++i) {
-				 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			 }
+			 EXPECT_TRUE(o.wait_until_finished(h));
 			 EXPECT_EQ(o.reap(), 1);
 		 }},
 	};

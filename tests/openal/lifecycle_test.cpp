@@ -1,10 +1,8 @@
 // OpenALBackend's lifecycle, sticky error and reports, on OpenAL Soft's null device.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "al_probe.h"
@@ -275,9 +273,7 @@ TEST_P(Lifecycle, ShutdownLeavesNoSourceOrBufferBehindInOpenAL) {
 	b.play(released, at(0, 0, -1), 0.0f, 1.0f, true);
 	const int64_t finished = b.play(short_one, at(0, 0, -1), 0.0f, 1.0f, false);
 	b.destroy_buffer(released); // a source holds it: deleted later, here at shutdown
-	for (int i = 0; i < 300 && b.is_playing(finished); ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	EXPECT_TRUE(b.wait_until_finished(finished));
 	EXPECT_EQ(probe_live_sources().size(), 3u);
 	EXPECT_EQ(probe_live_buffers().size(), 3u);
 	const std::string log = probe_log_during([&b] { b.shutdown(); });

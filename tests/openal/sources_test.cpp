@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "al_probe.h"
@@ -222,9 +220,7 @@ TEST_P(Sources, PendingErrorsAreReportedUnderTheCallThatFindsThemWhichStillDoesI
 		b.clear_error();
 		const Played source = play_on(short_buffer, at(0, 0, -1), 0, 1, false);
 		ASSERT_NE(source.handle, 0) << b.last_error();
-		for (int i = 0; i < 300 && b.is_playing(source.handle); ++i) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		EXPECT_TRUE(b.wait_until_finished(source.handle));
 		probe_leave_error();
 		c.act(*this, source);
 		EXPECT_EQ(b.last_error(), c.message);
@@ -279,9 +275,7 @@ TEST_P(Sources, StaleHandlesNeverReachALaterSound) {
 	const std::vector<Case> cases = {
 		{"stopped", [](Sources &t, const Played &p) { t.b.stop(p.handle); }},
 		{"finished and reaped", [](Sources &t, const Played &p) {
-			 for (int i = 0; i < 300 && t.b.is_playing(p.handle); ++i) {
-				 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			 }
+			 EXPECT_TRUE(t.b.wait_until_finished(p.handle));
 			 EXPECT_EQ(t.b.reap(), 1);
 		 }},
 	};
@@ -322,10 +316,7 @@ TEST_P(Sources, FinishedSourcesCountUntilReapedAndLoopingOnesNeverFinish) {
 	const int64_t looping = b.play(short_buffer, at(0, 0, -1), 0, 1, true);
 	const int64_t once = b.play(short_buffer, at(0, 0, -1), 0, 1, false);
 	ASSERT_NE(once, 0);
-	for (int i = 0; i < 300 && b.is_playing(once); ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	ASSERT_FALSE(b.is_playing(once)) << "the 10 ms source should have ended within 3 s";
+	ASSERT_TRUE(b.wait_until_finished(once)) << "the 10 ms source should have ended within 3 s";
 	EXPECT_EQ(b.active(), 2);
 	EXPECT_EQ(b.status_int("sources"), 2);
 	EXPECT_EQ(probe_live_sources().size(), 2u);

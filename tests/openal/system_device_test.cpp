@@ -3,9 +3,7 @@
 // device is ALSA's, here a null PCM (ALSA_CONFIG_PATH).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "library_texts.h"
 #include "openal_script.h"
@@ -27,10 +25,7 @@ TEST_P(SystemDevice, TheDefaultDeviceOpensAndPlays) {
 	EXPECT_TRUE(status.has("audio_output_mode"));
 	const int64_t source = b.play(b.tone_buffer(441), at(1, 0, 0), 0.0f, 1.0f, false);
 	ASSERT_NE(source, 0) << b.last_error();
-	for (int i = 0; i < 300 && b.is_playing(source); ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	EXPECT_FALSE(b.is_playing(source)) << "the device plays the 10 ms sound to its end";
+	EXPECT_TRUE(b.wait_until_finished(source)) << "the device plays the 10 ms sound to its end";
 	EXPECT_EQ(b.reap(), 1);
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
