@@ -11,6 +11,12 @@
 
 namespace belvarund {
 
+namespace {
+// OpenAL has one current context per process, and every call acts on it: the object whose
+// context it is. Only script threads touch it, one at a time (objects are not shared).
+const OpenALBackend *context_holder = nullptr;
+} // namespace
+
 OpenALBackend::~OpenALBackend() {
 	shutdown();
 }
@@ -18,6 +24,10 @@ OpenALBackend::~OpenALBackend() {
 bool OpenALBackend::initialise(bool p_want_hrtf) {
 	if (device != nullptr) {
 		report_error("already initialised");
+		return false;
+	}
+	if (context_holder != nullptr) {
+		report_error("initialise: another OpenALBackend holds OpenAL's context; shut it down first");
 		return false;
 	}
 	clear_error();
@@ -45,6 +55,7 @@ bool OpenALBackend::initialise(bool p_want_hrtf) {
 		device = nullptr;
 		return false;
 	}
+	context_holder = this;
 	// Every source has rolloff 0, so the model never attenuates; our distance law does.
 	alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
 	check_al_error("alDistanceModel");
@@ -81,7 +92,14 @@ void OpenALBackend::shutdown() {
 		alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
 		buffers.clear();
 	}
+	if (!released_buffers.empty()) {
+		alDeleteBuffers(static_cast<ALsizei>(released_buffers.size()), released_buffers.data());
+		released_buffers.clear();
+	}
 	alcMakeContextCurrent(nullptr);
+	if (context_holder == this) {
+		context_holder = nullptr;
+	}
 	if (context != nullptr) {
 		alcDestroyContext(context);
 		context = nullptr;

@@ -62,7 +62,11 @@ protected:
 
 private:
 	struct SourceEntry {
-		uint32_t source = 0; // also the handle that scripts hold
+		// What scripts hold. OpenAL Soft hands a freed source name out again at once, so the
+		// handle is our own number: a stale handle never reaches a later sound.
+		int32_t handle = 0;
+		uint32_t source = 0; // the OpenAL source name
+		uint32_t buffer = 0; // the buffer id it was started on
 		float gain_db = 0.0f;
 		godot::Vector3 position;
 	};
@@ -76,6 +80,8 @@ private:
 	void apply_all_source_gains() const;
 	SourceEntry *find_source(int32_t p_source_handle);
 	const SourceEntry *find_source(int32_t p_source_handle) const;
+	int32_t take_source_handle();
+	void delete_released_buffers();
 
 	ALCdevice *device = nullptr;
 	ALCcontext *context = nullptr;
@@ -86,6 +92,9 @@ private:
 	godot::Vector3 listener_position;
 	OpenALList<uint32_t> buffers; // creation order
 	OpenALList<SourceEntry> sources; // start order
+	// Buffers that destroy_buffer let go while a source still held them: deleted once none does.
+	OpenALList<uint32_t> released_buffers;
+	int32_t next_source_handle = 1; // kept across shutdown, so old handles stay dead
 	godot::String last_error;
 	bool had_error_flag = false; // the method of the same name answers it
 };

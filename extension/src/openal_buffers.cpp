@@ -1,6 +1,8 @@
 // OpenALBackend's buffers: raw PCM handed to OpenAL, which keeps the only copy.
 #include <AL/al.h>
 
+#include <limits>
+
 #include "buffer_arguments.h"
 #include "openal_backend.h"
 
@@ -21,6 +23,11 @@ int32_t OpenALBackend::create_buffer(const godot::PackedByteArray &p_pcm, int32_
 	}
 	if (const char *refusal = buffer_arguments_refusal(p_pcm.size(), p_mix_rate, p_bits_per_sample)) {
 		report_error(refusal);
+		return 0;
+	}
+	// OpenAL takes the byte count as an ALsizei; a larger one would be cut down, not refused.
+	if (p_pcm.size() > std::numeric_limits<ALsizei>::max()) {
+		report_error("create_buffer: sample data too large for OpenAL (more than 2147483647 bytes)");
 		return 0;
 	}
 	ALuint name = 0;
@@ -54,11 +61,28 @@ void OpenALBackend::destroy_buffer(int32_t p_buffer_id) {
 		if (buffers[i] != name) {
 			continue;
 		}
-		// A buffer that a source still holds survives in OpenAL; we forget it all the same.
+		// A buffer that a source still holds survives in OpenAL: the id is forgotten all the
+		// same, and the buffer deleted once no source holds it (delete_released_buffers).
 		alDeleteBuffers(1, &name);
 		check_al_error("alDeleteBuffers");
+		if (alIsBuffer(name) == AL_TRUE && !released_buffers.push_back(name)) {
+			report_error("destroy_buffer: out of memory; the buffer stays until shutdown");
+		}
 		buffers.erase_at(i);
 		return;
+	}
+}
+
+void OpenALBackend::delete_released_buffers() {
+	for (size_t i = released_buffers.size(); i-- > 0;) {
+		bool held = false;
+		for (size_t k = 0; k < sources.size() && !held; ++k) {
+			held = sources[k].buffer == released_buffers[i];
+		}
+		if (!held) {
+			alDeleteBuffers(1, &released_buffers[i]);
+			released_buffers.erase_at(i);
+		}
 	}
 }
 

@@ -15,6 +15,10 @@ namespace {
 float usable_pitch(float p_pitch) {
 	return p_pitch > 0.0f ? p_pitch : 1.0f;
 }
+
+bool is_finite(const godot::Vector3 &p_position) {
+	return std::isfinite(p_position.x) && std::isfinite(p_position.y) && std::isfinite(p_position.z);
+}
 } // namespace
 
 float OpenALBackend::attenuation_db_at(float p_distance) {
@@ -39,10 +43,13 @@ void OpenALBackend::apply_all_source_gains() const {
 	}
 }
 
+// No source is held while the object is not initialised, so a miss also answers for that state.
 OpenALBackend::SourceEntry *OpenALBackend::find_source(int32_t p_source_handle) {
-	const uint32_t name = static_cast<uint32_t>(p_source_handle);
+	if (p_source_handle == 0) {
+		return nullptr;
+	}
 	for (size_t i = 0; i < sources.size(); ++i) {
-		if (sources[i].source == name) {
+		if (sources[i].handle == p_source_handle) {
 			return &sources[i];
 		}
 	}
@@ -51,6 +58,16 @@ OpenALBackend::SourceEntry *OpenALBackend::find_source(int32_t p_source_handle) 
 
 const OpenALBackend::SourceEntry *OpenALBackend::find_source(int32_t p_source_handle) const {
 	return const_cast<OpenALBackend *>(this)->find_source(p_source_handle);
+}
+
+// 1, 2, ... up to the largest int32, then round again from 1, passing over handles still held.
+int32_t OpenALBackend::take_source_handle() {
+	int32_t handle = next_source_handle;
+	while (find_source(handle) != nullptr) {
+		handle = handle == std::numeric_limits<int32_t>::max() ? 1 : handle + 1;
+	}
+	next_source_handle = handle == std::numeric_limits<int32_t>::max() ? 1 : handle + 1;
+	return handle;
 }
 
 int32_t OpenALBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_position, float p_gain_db, float p_pitch, bool p_looping) {
@@ -76,12 +93,15 @@ int32_t OpenALBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_positio
 	alSourcei(name, AL_LOOPING, p_looping ? AL_TRUE : AL_FALSE);
 	alSourcef(name, AL_ROLLOFF_FACTOR, 0.0f);
 	alSourcei(name, AL_SOURCE_RELATIVE, AL_FALSE);
+	// OpenAL's default cap of 1 would hold every gain above 0 dB at 0 dB; OpenAL Soft caps the mix itself.
+	alSourcef(name, AL_MAX_GAIN, std::numeric_limits<float>::max());
 	if (!check_al_error("configure source")) {
 		alDeleteSources(1, &name);
 		return 0;
 	}
 	SourceEntry entry;
 	entry.source = name;
+	entry.buffer = static_cast<uint32_t>(p_buffer_id);
 	entry.gain_db = p_gain_db;
 	entry.position = p_position;
 	apply_source_gain(entry);
@@ -90,31 +110,33 @@ int32_t OpenALBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_positio
 		alDeleteSources(1, &name);
 		return 0;
 	}
+	entry.handle = take_source_handle();
 	if (!sources.push_back(entry)) {
 		alSourceStop(name);
 		alDeleteSources(1, &name);
 		report_error("play: out of memory");
 		return 0;
 	}
-	return static_cast<int32_t>(name);
+	return entry.handle;
 }
 
 void OpenALBackend::set_source_position(int32_t p_source_handle, const godot::Vector3 &p_position) {
-	if (!is_initialised() || p_source_handle == 0) {
+	SourceEntry *entry = find_source(p_source_handle);
+	if (entry == nullptr) {
 		return;
 	}
-	alSource3f(static_cast<ALuint>(p_source_handle), AL_POSITION, p_position.x, p_position.y, p_position.z);
-	if (SourceEntry *entry = find_source(p_source_handle)) {
-		entry->position = p_position;
-		apply_source_gain(*entry);
+	// OpenAL refuses such a position; kept, it would also put the source at no distance at all.
+	if (!is_finite(p_position)) {
+		report_error("set_source_position: position must be finite");
+		return;
 	}
+	alSource3f(entry->source, AL_POSITION, p_position.x, p_position.y, p_position.z);
+	entry->position = p_position;
+	apply_source_gain(*entry);
 	check_al_error("set_source_position");
 }
 
 void OpenALBackend::set_source_gain_db(int32_t p_source_handle, float p_gain_db) {
-	if (!is_initialised() || p_source_handle == 0) {
-		return;
-	}
 	SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
@@ -125,17 +147,15 @@ void OpenALBackend::set_source_gain_db(int32_t p_source_handle, float p_gain_db)
 }
 
 void OpenALBackend::set_source_pitch(int32_t p_source_handle, float p_pitch) {
-	if (!is_initialised() || p_source_handle == 0) {
+	const SourceEntry *entry = find_source(p_source_handle);
+	if (entry == nullptr) {
 		return;
 	}
-	alSourcef(static_cast<ALuint>(p_source_handle), AL_PITCH, usable_pitch(p_pitch));
+	alSourcef(entry->source, AL_PITCH, usable_pitch(p_pitch));
 	check_al_error("alSourcef AL_PITCH");
 }
 
 void OpenALBackend::stop(int32_t p_source_handle) {
-	if (!is_initialised() || p_source_handle == 0) {
-		return;
-	}
 	SourceEntry *entry = find_source(p_source_handle);
 	if (entry == nullptr) {
 		return;
@@ -143,16 +163,18 @@ void OpenALBackend::stop(int32_t p_source_handle) {
 	const ALuint name = entry->source;
 	alSourceStop(name);
 	alDeleteSources(1, &name);
-	check_al_error("stop");
 	sources.erase_at(static_cast<size_t>(entry - sources.data()));
+	delete_released_buffers();
+	check_al_error("stop");
 }
 
 bool OpenALBackend::is_playing(int32_t p_source_handle) const {
-	if (!is_initialised() || p_source_handle == 0) {
+	const SourceEntry *entry = find_source(p_source_handle);
+	if (entry == nullptr) {
 		return false;
 	}
 	ALint state = 0;
-	alGetSourcei(static_cast<ALuint>(p_source_handle), AL_SOURCE_STATE, &state);
+	alGetSourcei(entry->source, AL_SOURCE_STATE, &state);
 	return state == AL_PLAYING; // an error stays pending for the next check
 }
 
@@ -172,6 +194,7 @@ int32_t OpenALBackend::reap_finished() {
 		++freed;
 	}
 	if (freed > 0) {
+		delete_released_buffers();
 		check_al_error("reap_finished");
 	}
 	return freed;
@@ -183,6 +206,10 @@ int32_t OpenALBackend::active_source_count() const {
 
 void OpenALBackend::set_listener(const godot::Vector3 &p_position, const godot::Vector3 &p_forward, const godot::Vector3 &p_up) {
 	if (!is_initialised()) {
+		return;
+	}
+	if (!is_finite(p_position)) {
+		report_error("set_listener: position must be finite");
 		return;
 	}
 	listener_position = p_position;
@@ -213,7 +240,7 @@ float OpenALBackend::master_gain_db() const {
 
 float OpenALBackend::get_source_gain_db(int32_t p_source_handle) const {
 	const SourceEntry *entry = find_source(p_source_handle);
-	if (entry == nullptr || p_source_handle == 0) {
+	if (entry == nullptr) {
 		return -std::numeric_limits<float>::infinity();
 	}
 	float db = entry->gain_db;

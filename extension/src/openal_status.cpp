@@ -5,6 +5,7 @@
 
 #include "openal_backend.h"
 #include "openal_names.h"
+#include "openal_text.h"
 
 namespace belvarund {
 
@@ -13,7 +14,10 @@ namespace {
 constexpr ALCenum kOutputModeSoft = 0x19AC;
 
 godot::String text_or(const char *p_text, const char *p_fallback) {
-	return godot::String(p_text != nullptr ? p_text : p_fallback); // bytes as Latin-1
+	if (p_text == nullptr) {
+		return godot::String(p_fallback);
+	}
+	return is_utf8(p_text) ? godot::String::utf8(p_text) : godot::String(p_text);
 }
 
 ALCint device_integer(ALCdevice *p_device, ALCenum p_what, ALCint p_before) {

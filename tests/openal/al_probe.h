@@ -1,25 +1,28 @@
 #pragma once
-// Natively the test shares the library's OpenAL Soft (one libopenal.so.1 per process) and
-// its current context, so it can read back what the backend set on a source. Under Wine the
-// library's OpenAL is reached only through its own imports, and these reads are skipped.
+// The test shares the library's OpenAL Soft (one libopenal.so.1, or one OpenAL32.dll, per
+// process) and its current context, so it can read back what the backend left in OpenAL.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace openal_test {
 
-#if defined(_WIN32)
-constexpr bool kCanProbe = false;
-inline float probe_source_float(int64_t, int) { return -1.0f; }
-inline int probe_source_int(int64_t, int) { return -1; }
-inline int probe_pending_error() { return -1; }
-inline float probe_listener_z() { return 0.0f; }
-inline int probe_hrtf_status_without_attributes() { return -1; }
-#else
-constexpr bool kCanProbe = true;
-float probe_source_float(int64_t handle, int param); // drains the probe's own OpenAL error
-int probe_source_int(int64_t handle, int param);
+float probe_source_float(uint32_t name, int param); // drains the probe's own OpenAL error
+int probe_source_int(uint32_t name, int param);
 int probe_pending_error(); // reads (and so clears) OpenAL's error state
+void probe_leave_error(); // leaves AL_INVALID_NAME pending, as any other caller on the context could
 float probe_listener_z();
 int probe_hrtf_status_without_attributes(); // on a device and context of its own
-#endif
+// Leaves one source and one buffer undeleted on a device and context of its own, which it then
+// closes: what OpenAL Soft's log says about objects left behind.
+void probe_close_with_leftovers();
+
+// The OpenAL names that the current context knows, lowest first (OpenAL Soft keeps them small).
+std::vector<uint32_t> probe_live_sources();
+std::vector<uint32_t> probe_live_buffers();
+
+// What OpenAL Soft logged (to the standard error, at ALSOFT_LOGLEVEL) while p_act ran.
+std::string probe_log_during(const std::function<void()> &p_act);
 
 } // namespace openal_test

@@ -2,10 +2,13 @@
 // what OpenAL refuses, and destroy_buffer's quiet cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "al_probe.h"
 #include "openal_script.h"
 
 namespace openal_test {
@@ -57,6 +60,7 @@ TEST_P(Buffers, CreateBufferChecksInOrderAndOpenALJudgesTheByteCount) {
 		Engine::get().clear_captures();
 		const int64_t before = b.status_int("buffers");
 		const int64_t id = b.create_buffer(Bytes(c.bytes, 0x80), c.rate, c.stereo, c.bits);
+		EXPECT_EQ(int64_t(probe_live_buffers().size()), b.status_int("buffers")) << "a refused buffer is deleted";
 		if (c.message == nullptr) {
 			EXPECT_GT(id, 0);
 			EXPECT_EQ(b.status_int("buffers"), before + 1);
@@ -105,6 +109,44 @@ TEST_P(Buffers, DestroyingABufferThatASourcePlaysIsReportedAndForgotten) {
 	EXPECT_FALSE(b.had_error());
 }
 
+bool is_live_buffer(int64_t id) {
+	const std::vector<uint32_t> live = probe_live_buffers();
+	return std::find(live.begin(), live.end(), static_cast<uint32_t>(id)) != live.end();
+}
+
+TEST_P(Buffers, ABufferDestroyedWhileSourcesHoldItIsDeletedWhenTheLastLetsGo) {
+	struct Case {
+		const char *how_the_second_ends;
+		bool second_loops;
+		std::function<void(Backend &, int64_t)> end;
+	};
+	const std::vector<Case> cases = {
+		{"stopped", true, [](Backend &o, int64_t h) { o.stop(h); }},
+		{"finished and reaped", false, [](Backend &o, int64_t h) {
+			 EXPECT_TRUE(o.wait_until_finished(h));
+			 EXPECT_EQ(o.reap(), 1);
+		 }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.how_the_second_ends);
+		b.clear_error();
+		const int64_t buffer = b.tone_buffer(441); // 10 ms
+		const int64_t first = b.play(buffer, at(0, 0, -1), 0.0f, 1.0f, true);
+		const int64_t second = b.play(buffer, at(0, 0, -1), 0.0f, 1.0f, c.second_loops);
+		b.destroy_buffer(buffer);
+		EXPECT_EQ(b.last_error(), "alDeleteBuffers: AL_INVALID_OPERATION");
+		EXPECT_EQ(b.status_int("buffers"), 0);
+		EXPECT_TRUE(is_live_buffer(buffer));
+		c.end(b, second);
+		EXPECT_TRUE(is_live_buffer(buffer)) << "the first source still plays it";
+		EXPECT_TRUE(b.is_playing(first));
+		b.stop(first);
+		EXPECT_FALSE(is_live_buffer(buffer)) << "deleted once no source holds it";
+		EXPECT_EQ(b.last_error(), "alDeleteBuffers: AL_INVALID_OPERATION") << "deleted without a new report";
+	}
+	EXPECT_TRUE(probe_live_buffers().empty());
+}
+
 TEST_P(Buffers, ShutdownForgetsEveryId) {
 	const int64_t old = b.tone_buffer();
 	ASSERT_NE(old, 0);
@@ -128,6 +170,23 @@ TEST_P(Buffers, ABufferServesManySourcesAtOnce) {
 	}
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
+
+// More bytes than an ALsizei counts: OpenAL would get the count cut to 32 bits. The array is
+// 2 GiB (twice that while the host copies it), so only the plain native build makes it: the
+// sanitizers would multiply it, and the x86 deliverable cannot hold it at all.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(BuffersTooLarge, SampleDataBeyondWhatOpenALCountsIsRefused) {
+	Engine::get().clear_captures();
+	Backend b(Road::pointer_call);
+	ASSERT_TRUE(b.initialise(false));
+	const size_t bytes = size_t(INT32_MAX) + 1;
+	const int64_t id = b.create_buffer(Bytes(bytes, 0x80), 44100, false, 8);
+	EXPECT_EQ(id, 0);
+	EXPECT_EQ(b.last_error(), "create_buffer: sample data too large for OpenAL (more than 2147483647 bytes)");
+	EXPECT_EQ(b.status_int("buffers"), 0);
+	EXPECT_TRUE(probe_live_buffers().empty());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Roads, Buffers, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);
 

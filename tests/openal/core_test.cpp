@@ -1,5 +1,5 @@
-// The pure parts of OpenALBackend, tested directly: the words for OpenAL's numbers and the
-// gain law's arithmetic in this build's precision.
+// The pure parts of OpenALBackend, tested directly: the words for OpenAL's numbers, the test
+// that tells UTF-8 from Latin-1 texts, and the gain law's arithmetic in this build's precision.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +10,7 @@
 
 #include "gain_law.h"
 #include "openal_names.h"
+#include "openal_text.h"
 
 namespace belvarund {
 namespace {
@@ -77,6 +78,34 @@ TEST(OpenALNames, OutputModes) {
 			EXPECT_STREQ(mode.name, c.name);
 			EXPECT_EQ(mode.channels, c.channels);
 		}
+	}
+}
+
+TEST(OpenALText, WellFormedUtf8IsToldFromOtherBytes) {
+	const std::vector<std::pair<const char *, bool>> cases = {
+		{"", true},
+		{"No Output", true},
+		{"Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 Kunstkopf", true}, // two-byte and three-byte forms
+		{"\xF0\x9F\x8E\xA7 headphones", true}, // four bytes, U+1F3A7
+		{"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF", true}, // edges of each range
+		{"caf\xE9", false}, // Latin-1 e acute
+		{"\xE9t\xE9", false},
+		{"\x80", false}, // a continuation byte alone
+		{"\xC0\xAF", false}, // overlong '/'
+		{"\xC1\xBF", false},
+		{"\xE0\x9F\xBF", false}, // overlong three-byte form
+		{"\xED\xA0\x80", false}, // a surrogate, U+D800
+		{"\xF0\x8F\xBF\xBF", false}, // overlong four-byte form
+		{"\xF4\x90\x80\x80", false}, // above U+10FFFF
+		{"\xF5\x80\x80\x80", false},
+		{"\xFF", false},
+		{"\xC3", false}, // cut short at the end
+		{"\xE2\x80", false},
+		{"\xE2\x80z", false},
+		{"\xF0\x9F\x8E", false},
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(is_utf8(c.first), c.second) << c.first;
 	}
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "al_probe.h"
+#include "library_texts.h"
 #include "openal_script.h"
 
 namespace openal_test {
@@ -147,7 +149,7 @@ TEST_P(Lifecycle, ShutdownKeepsTheErrorTheSettingsAndTheEffectsFlag) {
 	EXPECT_EQ(status.get("hrtf_requested"), Value(false));
 }
 
-// The fifteen shared keys in their order, with the two output-mode keys where the device has them.
+// The fifteen shared keys in their order, with the two output-mode keys where the library has them.
 std::vector<std::string> expected_keys(bool with_output_mode) {
 	std::vector<std::string> keys = {"initialised", "hrtf_requested", "device", "hrtf_enabled", "hrtf_status",
 		"hrtf_name", "mix_rate"};
@@ -168,11 +170,17 @@ TEST_P(Lifecycle, FullReportTellsWhatOpenALSoftReports) {
 		Backend b(GetParam());
 		ASSERT_TRUE(b.initialise(hrtf));
 		const Value status = b.status();
-		const bool output_mode = status.has("audio_output_mode");
-		EXPECT_EQ(keys_of(status), expected_keys(output_mode));
+		const LibraryTexts *texts = library_texts(status.get("version").as_string());
+		ASSERT_NE(texts, nullptr);
+		EXPECT_EQ(keys_of(status), expected_keys(texts->output_modes));
+		if (texts->output_modes) {
+			// The null device mixes stereo: plain panning, or HRTF when it is on.
+			EXPECT_EQ(status.get("audio_output_mode").as_string(), hrtf ? "stereo HRTF" : "stereo basic");
+			EXPECT_EQ(status.get("audio_mix_channels"), Value(int64_t(2)));
+		}
 		EXPECT_EQ(status.get("initialised"), Value(true));
 		EXPECT_EQ(status.get("hrtf_requested"), Value(hrtf));
-		EXPECT_EQ(status.get("device").as_string(), "No Output");
+		EXPECT_EQ(status.get("device").as_string(), kDevicePrefix + "No Output");
 		EXPECT_EQ(status.get("hrtf_enabled"), Value(hrtf));
 		EXPECT_EQ(status.get("hrtf_status").as_string(), hrtf ? "enabled" : "disabled");
 		const std::string hrtf_name = status.get("hrtf_name").as_string();
@@ -190,7 +198,7 @@ TEST_P(Lifecycle, FullReportTellsWhatOpenALSoftReports) {
 		EXPECT_NE(status.get("version").as_string().find("ALSOFT"), std::string::npos);
 
 		const std::vector<Value> names = b.call("get_available_hrtfs").as_array();
-		EXPECT_FALSE(names.empty()); // Debian's libopenal-data brings HRTF data sets
+		EXPECT_FALSE(names.empty()); // Debian's libopenal-data brings HRTF data sets; 1.24 has one built in
 		bool listed = !hrtf;
 		for (const Value &name : names) {
 			EXPECT_EQ(name.type(), GDEXTENSION_VARIANT_TYPE_STRING);
@@ -215,6 +223,62 @@ TEST_P(Lifecycle, ReportsCountHeldBuffersAndSourcesAndWidenTheMasterGain) {
 	EXPECT_EQ(status.get("master_gain_db"), b.call("master_gain_db"));
 	b.destroy_buffer(two);
 	EXPECT_EQ(b.status_int("buffers"), 1);
+}
+
+TEST_P(Lifecycle, OneObjectAtATimeHoldsOpenALsContext) {
+	const std::string refusal = "initialise: another OpenALBackend holds OpenAL's context; shut it down first";
+	Backend first(GetParam());
+	Backend second(GetParam());
+	ASSERT_TRUE(first.initialise(false));
+	const int64_t tone = first.tone_buffer();
+	Engine::get().clear_captures();
+	EXPECT_FALSE(second.initialise(true));
+	EXPECT_FALSE(second.is_initialised());
+	EXPECT_EQ(second.last_error(), refusal);
+	EXPECT_EQ(pushed_errors(), std::vector<std::string>{"OpenALBackend: " + refusal});
+	EXPECT_EQ(second.status().get("hrtf_requested"), Value(false)) << "refused before it took the wish";
+	second.shutdown(); // holds nothing, so changes nothing for the first
+	const int64_t source = first.play(tone, at(0, 0, -1), 0.0f, 1.0f, true);
+	EXPECT_NE(source, 0) << first.last_error();
+	EXPECT_TRUE(first.is_playing(source));
+	EXPECT_EQ(first.status_int("buffers"), 1);
+	EXPECT_FALSE(first.had_error()) << first.last_error();
+
+	first.shutdown();
+	ASSERT_TRUE(second.initialise(false)) << second.last_error();
+	EXPECT_FALSE(first.initialise(false));
+	EXPECT_EQ(first.last_error(), refusal);
+	second.shutdown();
+	{
+		// An object that is freed while initialised lets go as well.
+		Backend short_lived(GetParam());
+		ASSERT_TRUE(short_lived.initialise(false));
+	}
+	EXPECT_TRUE(first.initialise(false)) << first.last_error();
+}
+
+TEST_P(Lifecycle, ShutdownLeavesNoSourceOrBufferBehindInOpenAL) {
+	Backend b(GetParam());
+	ASSERT_TRUE(b.initialise(false));
+	const LibraryTexts *texts = library_texts(b.status().get("version").as_string());
+	ASSERT_NE(texts, nullptr);
+	// What OpenAL Soft logs when a context or device closes with objects left in it.
+	const std::string leftovers = probe_log_during(probe_close_with_leftovers);
+	ASSERT_NE(leftovers.find(texts->leftovers_logged), std::string::npos) << leftovers;
+
+	const int64_t kept = b.tone_buffer();
+	const int64_t released = b.tone_buffer();
+	const int64_t short_one = b.tone_buffer(441);
+	b.play(kept, at(0, 0, -1), 0.0f, 1.0f, true);
+	b.play(released, at(0, 0, -1), 0.0f, 1.0f, true);
+	const int64_t finished = b.play(short_one, at(0, 0, -1), 0.0f, 1.0f, false);
+	b.destroy_buffer(released); // a source holds it: deleted later, here at shutdown
+	EXPECT_TRUE(b.wait_until_finished(finished));
+	EXPECT_EQ(probe_live_sources().size(), 3u);
+	EXPECT_EQ(probe_live_buffers().size(), 3u);
+	const std::string log = probe_log_during([&b] { b.shutdown(); });
+	EXPECT_EQ(log.find(texts->leftovers_logged), std::string::npos) << log;
+	EXPECT_TRUE(probe_live_sources().empty()); // no context is current any more
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Lifecycle, ::testing::Values(Road::variant_call, Road::pointer_call), road_name);

@@ -3,9 +3,11 @@
 // (Variant call or pointer call) that the test's parameter chooses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/engine_host.hpp"
@@ -69,6 +71,13 @@ public:
 		return call("play", {buffer, Value(position), gain_db, pitch, looping}).as_int();
 	}
 	bool is_playing(int64_t handle) const { return call("is_playing", {handle}).as_bool(); }
+	// Waits up to 3 s for a source to play to its end; false if it still plays.
+	bool wait_until_finished(int64_t handle) const {
+		for (int i = 0; i < 300 && is_playing(handle); ++i) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return !is_playing(handle);
+	}
 	int64_t active() const { return call("active_source_count").as_int(); }
 	int64_t reap() { return call("reap_finished").as_int(); }
 	void stop(int64_t handle) { call("stop", {handle}); }

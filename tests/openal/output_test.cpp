@@ -23,7 +23,8 @@ std::string wave_path() {
 	const char *path = std::getenv("BELVARUND_OPENAL_WAVE");
 	std::string p = path != nullptr ? path : "";
 #ifdef _WIN32
-	// OpenAL Soft (on the Unix side) writes a Unix path; we read it through Wine's drive Z:.
+	// The configuration gives OpenAL Soft a Unix path, which Wine resolves on drive Z: (the
+	// current drive); we name that drive ourselves.
 	for (char &c : p) {
 		if (c == '/') {
 			c = '\\';
@@ -93,6 +94,7 @@ struct Scene {
 	float master_db = 0.0f;
 	host::Vector3 listener_later = at(0, 0, 0); // where set_listener moves the listener halfway
 	bool move_listener = false;
+	float gain_db = 0.0f; // the source's own gain
 };
 
 // Plays one looping tone for about 0.8 s and returns the written frames; with move_listener
@@ -107,7 +109,7 @@ std::vector<int16_t> render(const Scene &scene) {
 	b.call("set_distance_law_enabled", {scene.law});
 	b.call("set_master_gain_db", {scene.master_db});
 	b.set_listener(at(0, 0, 0), at(0, 0, -1), at(0, 1, 0));
-	const int64_t source = b.play(b.tone_buffer(), scene.source, 0.0f, 1.0f, true);
+	const int64_t source = b.play(b.tone_buffer(), scene.source, scene.gain_db, 1.0f, true);
 	EXPECT_NE(source, 0) << b.last_error();
 	std::this_thread::sleep_for(std::chrono::milliseconds(400));
 	if (scene.move_listener) {
@@ -142,6 +144,20 @@ TEST(OpenALOutput, DistanceLawOnTenUnitsIsTwentyDecibelsDownOffItIsEqual) {
 	EXPECT_GT(near_on, -30.0) << "the near source is plainly audible";
 	EXPECT_NEAR(far_on - near_on, -20.0, 1.0);
 	EXPECT_NEAR(far_off_db - near_on, 0.0, 0.5);
+}
+
+TEST(OpenALOutput, GainsAboveZeroDecibelsAreHeard) {
+	const double plain = steady_level(render({"0 dB", Road::variant_call, at(0, 0, -1)})).both_db();
+	Scene own{"own gain +6 dB", Road::pointer_call, at(0, 0, -1)};
+	own.gain_db = 6.0f;
+	Scene master{"master gain +6 dB", Road::variant_call, at(0, 0, -1)};
+	master.master_db = 6.0f;
+	const double own_db = steady_level(render(own)).both_db();
+	const double master_db = steady_level(render(master)).both_db();
+	RecordProperty("own_plus_6_db_heard", std::to_string(own_db - plain));
+	RecordProperty("master_plus_6_db_heard", std::to_string(master_db - plain));
+	EXPECT_NEAR(own_db - plain, 6.0, 0.2);
+	EXPECT_NEAR(master_db - plain, 6.0, 0.2);
 }
 
 TEST(OpenALOutput, MasterGainOfMinusSixtyIsSilence) {

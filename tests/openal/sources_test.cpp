@@ -1,13 +1,15 @@
-// OpenALBackend's sources, listener and gain law on OpenAL Soft's null device. Natively the
-// source properties are read back from OpenAL itself (al_probe.h).
+// OpenALBackend's sources, listener and gain law on OpenAL Soft's null device. The source
+// properties are read back from OpenAL itself (al_probe.h).
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "al_probe.h"
@@ -17,14 +19,35 @@ namespace openal_test {
 namespace {
 
 class Sources : public ::testing::TestWithParam<Road> {
-protected:
+public: // the case tables below reach into the fixture
 	void SetUp() override {
 		Engine::get().clear_captures();
 		ASSERT_TRUE(b.initialise(false));
 		buffer = b.tone_buffer();
 		ASSERT_NE(buffer, 0);
 	}
-	float al_gain(int64_t source) const { return probe_source_float(source, AL_GAIN); }
+	float al_gain(uint32_t name) const { return probe_source_float(name, AL_GAIN); }
+
+	// A started source: the handle that the script holds and the OpenAL name behind it, the
+	// one name that the start added.
+	struct Played {
+		int64_t handle = 0;
+		uint32_t name = 0;
+	};
+	Played play(host::Vector3 position, float gain_db = 0.0f, float pitch = 1.0f, bool looping = true) {
+		return play_on(buffer, position, gain_db, pitch, looping);
+	}
+	Played play_on(int64_t buffer_id, host::Vector3 position, float gain_db = 0.0f, float pitch = 1.0f, bool looping = true) {
+		const std::vector<uint32_t> before = probe_live_sources();
+		Played played;
+		played.handle = b.play(buffer_id, position, gain_db, pitch, looping);
+		for (uint32_t name : probe_live_sources()) {
+			if (std::find(before.begin(), before.end(), name) == before.end()) {
+				played.name = name;
+			}
+		}
+		return played;
+	}
 
 	Backend b{GetParam()};
 	int64_t buffer = 0;
@@ -61,75 +84,65 @@ TEST_P(Sources, EachSourceGetsMasterOwnGainAndTheDistanceLaw) {
 		SCOPED_TRACE(c.what);
 		b.call("set_master_gain_db", {c.master_db});
 		b.call("set_distance_law_enabled", {c.law});
-		const int64_t source = b.play(buffer, c.position, c.gain_db, 1.0f, true);
-		ASSERT_NE(source, 0) << b.last_error();
-		EXPECT_NEAR(b.source_gain_db(source), c.reported_db, 1e-3);
-		if (kCanProbe) {
-			EXPECT_NEAR(al_gain(source), c.linear, 1e-5);
-			EXPECT_EQ(probe_source_float(source, AL_ROLLOFF_FACTOR), 0.0f);
-			EXPECT_EQ(probe_source_int(source, AL_SOURCE_RELATIVE), AL_FALSE);
-			EXPECT_EQ(probe_source_int(source, AL_LOOPING), AL_TRUE);
-			EXPECT_EQ(probe_source_int(source, AL_BUFFER), buffer);
-		}
-		b.stop(source);
+		const Played source = play(c.position, c.gain_db);
+		ASSERT_NE(source.handle, 0) << b.last_error();
+		EXPECT_NEAR(b.source_gain_db(source.handle), c.reported_db, 1e-3);
+		EXPECT_NEAR(al_gain(source.name), c.linear, 1e-5);
+		// No cap of OpenAL's own below ours: a gain above 1 is heard as such.
+		EXPECT_EQ(probe_source_float(source.name, AL_MAX_GAIN), FLT_MAX);
+		EXPECT_EQ(probe_source_float(source.name, AL_ROLLOFF_FACTOR), 0.0f);
+		EXPECT_EQ(probe_source_int(source.name, AL_SOURCE_RELATIVE), AL_FALSE);
+		EXPECT_EQ(probe_source_int(source.name, AL_LOOPING), AL_TRUE);
+		EXPECT_EQ(probe_source_int(source.name, AL_BUFFER), buffer);
+		b.stop(source.handle);
 	}
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
 
 TEST_P(Sources, MasterGainAndTheLawSwitchReachEveryHeldSource) {
-	const int64_t near_source = b.play(buffer, at(0, 0, -1), 0, 1, true);
-	const int64_t far_source = b.play(buffer, at(0, 0, -10), 0, 1, true);
+	const Played near_source = play(at(0, 0, -1));
+	const Played far_source = play(at(0, 0, -10));
 	b.call("set_master_gain_db", {-60.0f});
 	EXPECT_EQ(b.call("master_gain_db").as_float(), -60.0);
-	if (kCanProbe) {
-		EXPECT_EQ(al_gain(near_source), 0.0f);
-		EXPECT_EQ(al_gain(far_source), 0.0f);
-	}
+	EXPECT_EQ(al_gain(near_source.name), 0.0f);
+	EXPECT_EQ(al_gain(far_source.name), 0.0f);
+	b.call("set_master_gain_db", {6.0f});
+	EXPECT_NEAR(al_gain(near_source.name), 1.99526f, 1e-5);
 	b.call("set_master_gain_db", {0.0f});
 	b.call("set_distance_law_enabled", {false});
-	EXPECT_EQ(b.source_gain_db(far_source), 0.0);
-	if (kCanProbe) {
-		EXPECT_FLOAT_EQ(al_gain(near_source), 1.0f);
-		EXPECT_FLOAT_EQ(al_gain(far_source), 1.0f);
-	}
+	EXPECT_EQ(b.source_gain_db(far_source.handle), 0.0);
+	EXPECT_FLOAT_EQ(al_gain(near_source.name), 1.0f);
+	EXPECT_FLOAT_EQ(al_gain(far_source.name), 1.0f);
 	b.call("set_distance_law_enabled", {true});
-	EXPECT_NEAR(b.source_gain_db(far_source), -20.0, 1e-4);
-	if (kCanProbe) {
-		EXPECT_NEAR(al_gain(far_source), 0.1f, 1e-6);
-	}
+	EXPECT_NEAR(b.source_gain_db(far_source.handle), -20.0, 1e-4);
+	EXPECT_NEAR(al_gain(far_source.name), 0.1f, 1e-6);
 	EXPECT_FALSE(b.had_error());
 }
 
 TEST_P(Sources, MovingASourceOrTheListenerRegainsIt) {
-	const int64_t source = b.play(buffer, at(0, 0, -1), 0, 1, true);
-	b.call("set_source_position", {source, Value(at(0, 0, -10))});
-	EXPECT_NEAR(b.source_gain_db(source), -20.0, 1e-4);
+	const Played source = play(at(0, 0, -1));
+	b.call("set_source_position", {source.handle, Value(at(0, 0, -10))});
+	EXPECT_NEAR(b.source_gain_db(source.handle), -20.0, 1e-4);
 	b.set_listener(at(0, 0, -9), at(1, 0, 0), at(0, 0, 1)); // orientation passes unnormalised too
-	EXPECT_NEAR(b.source_gain_db(source), 0.0, 1e-6);
-	b.call("set_source_gain_db", {source, -12.0f});
-	EXPECT_NEAR(b.source_gain_db(source), -12.0, 1e-6);
-	if (kCanProbe) {
-		EXPECT_NEAR(al_gain(source), 0.251189f, 1e-5);
-		EXPECT_EQ(probe_listener_z(), -9.0f);
-	}
+	EXPECT_NEAR(b.source_gain_db(source.handle), 0.0, 1e-6);
+	b.call("set_source_gain_db", {source.handle, -12.0f});
+	EXPECT_NEAR(b.source_gain_db(source.handle), -12.0, 1e-6);
+	EXPECT_NEAR(al_gain(source.name), 0.251189f, 1e-5);
+	EXPECT_EQ(probe_listener_z(), -9.0f);
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
 
 TEST_P(Sources, PitchNotAboveZeroPlaysAtTheRecordedRate) {
 	for (float pitch : {0.0f, -1.0f, kNaN, -kInf, -0.0f}) {
 		SCOPED_TRACE(pitch);
-		const int64_t source = b.play(buffer, at(0, 0, -1), 0, pitch, true);
-		ASSERT_NE(source, 0) << b.last_error();
-		if (kCanProbe) {
-			EXPECT_EQ(probe_source_float(source, AL_PITCH), 1.0f);
-			b.call("set_source_pitch", {source, 2.0f});
-			EXPECT_EQ(probe_source_float(source, AL_PITCH), 2.0f);
-		}
-		b.call("set_source_pitch", {source, pitch});
-		if (kCanProbe) {
-			EXPECT_EQ(probe_source_float(source, AL_PITCH), 1.0f);
-		}
-		b.stop(source);
+		const Played source = play(at(0, 0, -1), 0, pitch);
+		ASSERT_NE(source.handle, 0) << b.last_error();
+		EXPECT_EQ(probe_source_float(source.name, AL_PITCH), 1.0f);
+		b.call("set_source_pitch", {source.handle, 2.0f});
+		EXPECT_EQ(probe_source_float(source.name, AL_PITCH), 2.0f);
+		b.call("set_source_pitch", {source.handle, pitch});
+		EXPECT_EQ(probe_source_float(source.name, AL_PITCH), 1.0f);
+		b.stop(source.handle);
 	}
 	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
@@ -155,51 +168,147 @@ TEST_P(Sources, PlayRefusals) {
 		EXPECT_EQ(b.last_error().rfind(c.message_start, 0), 0u) << b.last_error();
 		EXPECT_EQ(b.active(), 0);
 		EXPECT_EQ(pushed_errors().size(), 1u);
+		EXPECT_TRUE(probe_live_sources().empty()) << "a refused play deletes the source it made";
 	}
 	EXPECT_EQ(b.status_int("sources"), 0);
 }
 
 TEST_P(Sources, APendingOpenALErrorIsReportedByTheNextCheckUnderItsName) {
-	// is_playing reads no error state; its refusal waits for the next check.
-	EXPECT_FALSE(b.is_playing(54321));
-	EXPECT_FALSE(b.had_error());
-	// play with buffer 0 makes no OpenAL call, so it neither reads nor clears that error...
+	// An error that another caller on the context left: play with buffer 0 makes no OpenAL
+	// call, so it neither reads nor clears it...
+	probe_leave_error();
 	EXPECT_EQ(b.play(0, at(0, 0, 0)), 0);
 	EXPECT_EQ(b.last_error(), "play: invalid buffer");
-	// ...and the next play finds it at its first check.
+	// ...and the next play finds it at its first check, and deletes the name it did make.
 	EXPECT_EQ(b.play(buffer, at(0, 0, -1)), 0);
 	EXPECT_EQ(b.last_error(), "alGenSources: AL_INVALID_NAME");
 	EXPECT_EQ(b.active(), 0);
-	if (kCanProbe) {
-		EXPECT_EQ(probe_pending_error(), AL_NO_ERROR);
-	}
+	EXPECT_TRUE(probe_live_sources().empty());
+	EXPECT_EQ(probe_pending_error(), AL_NO_ERROR);
 	b.clear_error();
 	EXPECT_NE(b.play(buffer, at(0, 0, -1)), 0);
 	EXPECT_FALSE(b.had_error());
 }
 
-TEST_P(Sources, HandlesThatNameNoSource) {
-	const int64_t held = b.play(buffer, at(0, 0, -1), 0, 1, true);
-	for (int64_t handle : {int64_t(0), int64_t(777), int64_t(-5), int64_t(INT_MIN)}) {
-		SCOPED_TRACE(handle);
+TEST_P(Sources, PendingErrorsAreReportedUnderTheCallThatFindsThemWhichStillDoesItsWork) {
+	const int64_t short_buffer = b.tone_buffer(441); // 10 ms
+	struct Case {
+		const char *message;
+		std::function<void(Sources &, const Played &)> act;
+		std::function<void(Sources &, const Played &)> check;
+	};
+	const std::vector<Case> cases = {
+		{"stop: AL_INVALID_NAME", [](Sources &t, const Played &p) { t.b.stop(p.handle); },
+			[](Sources &t, const Played &) {
+				EXPECT_EQ(t.b.active(), 0);
+				EXPECT_TRUE(probe_live_sources().empty());
+			}},
+		{"reap_finished: AL_INVALID_NAME", [](Sources &t, const Played &) { EXPECT_EQ(t.b.reap(), 1); },
+			[](Sources &t, const Played &) {
+				EXPECT_EQ(t.b.active(), 0);
+				EXPECT_TRUE(probe_live_sources().empty());
+			}},
+		{"set_source_gain_db: AL_INVALID_NAME", [](Sources &t, const Played &p) { t.b.call("set_source_gain_db", {p.handle, -20.0f}); },
+			[](Sources &t, const Played &p) {
+				EXPECT_NEAR(t.b.source_gain_db(p.handle), -20.0, 1e-6);
+				EXPECT_NEAR(t.al_gain(p.name), 0.1f, 1e-6);
+				t.b.stop(p.handle);
+			}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
 		b.clear_error();
+		const Played source = play_on(short_buffer, at(0, 0, -1), 0, 1, false);
+		ASSERT_NE(source.handle, 0) << b.last_error();
+		EXPECT_TRUE(b.wait_until_finished(source.handle));
+		probe_leave_error();
+		c.act(*this, source);
+		EXPECT_EQ(b.last_error(), c.message);
+		c.check(*this, source);
+	}
+}
+
+TEST_P(Sources, HandlesThatNameNoHeldSourceAreIgnoredAndReachNoOpenALName) {
+	const Played held = play(at(0, 0, -1), -6.0f, 1.5f);
+	const Played stopped = play(at(0, 0, -1));
+	b.stop(stopped.handle);
+	for (int64_t handle : {int64_t(0), stopped.handle, int64_t(777), int64_t(-5), int64_t(INT_MIN)}) {
+		SCOPED_TRACE(handle);
 		Engine::get().clear_captures();
 		b.call("set_source_gain_db", {handle, -3.0f});
+		b.call("set_source_position", {handle, Value(at(1, 1, 1))});
+		b.call("set_source_pitch", {handle, 0.5f});
 		b.stop(handle);
 		EXPECT_FALSE(b.is_playing(handle));
 		EXPECT_EQ(b.source_gain_db(handle), -INFINITY);
-		EXPECT_FALSE(b.had_error());
-		if (kCanProbe) {
-			probe_pending_error(); // is_playing's refusal, left pending on purpose
-		}
-		b.call("set_source_position", {handle, Value(at(1, 1, 1))});
-		EXPECT_EQ(b.last_error(), handle == 0 ? "" : "set_source_position: AL_INVALID_NAME");
-		b.clear_error();
-		b.call("set_source_pitch", {handle, 1.5f});
-		EXPECT_EQ(b.last_error(), handle == 0 ? "" : "alSourcef AL_PITCH: AL_INVALID_NAME");
+		EXPECT_FALSE(b.had_error()) << b.last_error();
+		EXPECT_TRUE(pushed_errors().empty());
+		EXPECT_EQ(probe_pending_error(), AL_NO_ERROR) << "no OpenAL call on a name the object does not hold";
 	}
 	EXPECT_EQ(b.active(), 1);
-	EXPECT_TRUE(b.is_playing(held));
+	EXPECT_TRUE(b.is_playing(held.handle));
+	EXPECT_NEAR(al_gain(held.name), 0.501187f, 1e-5);
+	EXPECT_EQ(probe_source_float(held.name, AL_PITCH), 1.5f);
+	EXPECT_EQ(probe_listener_z(), 0.0f);
+}
+
+TEST_P(Sources, StaleHandlesNeverReachALaterSound) {
+	// OpenAL Soft hands a freed source name out again at once; the handles stay apart.
+	std::set<int64_t> handles;
+	std::set<uint32_t> names;
+	for (int i = 0; i < 2000; ++i) {
+		const Played p = play(at(0, 0, -1));
+		ASSERT_GT(p.handle, 0) << b.last_error();
+		ASSERT_LE(p.handle, INT_MAX);
+		handles.insert(p.handle);
+		names.insert(p.name);
+		b.stop(p.handle);
+	}
+	EXPECT_EQ(handles.size(), 2000u);
+	EXPECT_EQ(names.size(), 1u) << "OpenAL reused its name, as it does";
+
+	struct Case {
+		const char *how_the_first_ended;
+		std::function<void(Sources &, const Played &)> end;
+	};
+	const int64_t short_buffer = b.tone_buffer(441);
+	const std::vector<Case> cases = {
+		{"stopped", [](Sources &t, const Played &p) { t.b.stop(p.handle); }},
+		{"finished and reaped", [](Sources &t, const Played &p) {
+			 EXPECT_TRUE(t.b.wait_until_finished(p.handle));
+			 EXPECT_EQ(t.b.reap(), 1);
+		 }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.how_the_first_ended);
+		const Played first = play_on(short_buffer, at(0, 0, -1), 0, 1, false);
+		c.end(*this, first);
+		const Played later = play(at(0, 0, -2), -6.0f);
+		ASSERT_EQ(later.name, first.name) << "the later sound has the first one's OpenAL name";
+		ASSERT_NE(later.handle, first.handle);
+		b.call("set_source_gain_db", {first.handle, 0.0f});
+		b.call("set_source_position", {first.handle, Value(at(0, 0, -100))});
+		b.call("set_source_pitch", {first.handle, 3.0f});
+		b.stop(first.handle);
+		EXPECT_FALSE(b.is_playing(first.handle));
+		EXPECT_EQ(b.source_gain_db(first.handle), -INFINITY);
+		EXPECT_TRUE(b.is_playing(later.handle));
+		EXPECT_NEAR(b.source_gain_db(later.handle), -12.0206, 1e-3);
+		EXPECT_NEAR(al_gain(later.name), 0.250594f, 1e-5);
+		EXPECT_EQ(probe_source_float(later.name, AL_PITCH), 1.0f);
+		b.stop(later.handle);
+	}
+
+	// Nor across shutdown: the next object life gives new handles.
+	const Played before = play(at(0, 0, -1));
+	b.shutdown();
+	ASSERT_TRUE(b.initialise(false));
+	const int64_t tone = b.tone_buffer();
+	const Played after = play_on(tone, at(0, 0, -1));
+	EXPECT_NE(after.handle, before.handle);
+	b.stop(before.handle);
+	EXPECT_TRUE(b.is_playing(after.handle));
+	EXPECT_FALSE(b.had_error()) << b.last_error();
 }
 
 TEST_P(Sources, FinishedSourcesCountUntilReapedAndLoopingOnesNeverFinish) {
@@ -207,17 +316,17 @@ TEST_P(Sources, FinishedSourcesCountUntilReapedAndLoopingOnesNeverFinish) {
 	const int64_t looping = b.play(short_buffer, at(0, 0, -1), 0, 1, true);
 	const int64_t once = b.play(short_buffer, at(0, 0, -1), 0, 1, false);
 	ASSERT_NE(once, 0);
-	for (int i = 0; i < 300 && b.is_playing(once); ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	ASSERT_FALSE(b.is_playing(once)) << "the 10 ms source should have ended within 3 s";
+	ASSERT_TRUE(b.wait_until_finished(once)) << "the 10 ms source should have ended within 3 s";
 	EXPECT_EQ(b.active(), 2);
 	EXPECT_EQ(b.status_int("sources"), 2);
+	EXPECT_EQ(probe_live_sources().size(), 2u);
 	EXPECT_EQ(b.reap(), 1);
+	EXPECT_EQ(probe_live_sources().size(), 1u) << "the reaped source is deleted";
 	EXPECT_EQ(b.reap(), 0);
 	EXPECT_EQ(b.active(), 1);
 	EXPECT_TRUE(b.is_playing(looping));
 	b.stop(looping);
+	EXPECT_TRUE(probe_live_sources().empty()) << "the stopped source is deleted";
 	EXPECT_FALSE(b.is_playing(looping));
 	EXPECT_EQ(b.active(), 0);
 	EXPECT_EQ(b.reap(), 0);
@@ -225,6 +334,7 @@ TEST_P(Sources, FinishedSourcesCountUntilReapedAndLoopingOnesNeverFinish) {
 }
 
 TEST_P(Sources, ListenerAndLawSettingsMadeBeforeInitialise) {
+	b.shutdown(); // one initialised object at a time
 	Backend fresh(GetParam());
 	fresh.set_listener(at(10, 0, 0)); // not stored: the object is not initialised
 	ASSERT_TRUE(fresh.initialise(false));
@@ -243,15 +353,30 @@ TEST_P(Sources, ListenerAndLawSettingsMadeBeforeInitialise) {
 	EXPECT_FALSE(fresh.had_error()) << fresh.last_error();
 }
 
-TEST_P(Sources, ListenerValuesOpenALRefusesAreReportedAndThePositionKept) {
-	const int64_t source = b.play(buffer, at(0, 0, -10), 0, 1, true);
-	b.set_listener(at(kNaN, 0, 0));
-	EXPECT_EQ(b.last_error(), "set_listener: AL_INVALID_VALUE");
-	EXPECT_EQ(b.source_gain_db(source), 0.0); // a distance that is not a number: no attenuation
+TEST_P(Sources, NonFinitePositionsLeaveThePreviousPositionInForce) {
+	const Played source = play(at(0, 0, -10));
+	b.set_listener(at(0, 0, 0));
+	for (const host::Vector3 &bad : {at(kNaN, 0, 0), at(0, kInf, 0), at(0, 0, -kInf), at(kNaN, kNaN, kNaN)}) {
+		SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+		b.clear_error();
+		Engine::get().clear_captures();
+		b.call("set_source_position", {source.handle, Value(bad)});
+		EXPECT_EQ(b.last_error(), "set_source_position: position must be finite");
+		EXPECT_EQ(pushed_errors(), std::vector<std::string>{"OpenALBackend: set_source_position: position must be finite"});
+		EXPECT_NEAR(b.source_gain_db(source.handle), -20.0, 1e-4) << "still 10 units away";
+		EXPECT_NEAR(al_gain(source.name), 0.1f, 1e-6);
+		b.clear_error();
+		b.set_listener(bad);
+		EXPECT_EQ(b.last_error(), "set_listener: position must be finite");
+		EXPECT_NEAR(b.source_gain_db(source.handle), -20.0, 1e-4) << "the listener stays where it was";
+		EXPECT_EQ(probe_listener_z(), 0.0f);
+		EXPECT_EQ(probe_pending_error(), AL_NO_ERROR);
+	}
+	// A direction that OpenAL refuses is reported under set_listener; the position holds.
 	b.clear_error();
-	b.set_listener(at(0, 0, 0), at(kInf, 0, 0));
+	b.set_listener(at(0, 0, -9), at(kInf, 0, 0));
 	EXPECT_EQ(b.last_error(), "set_listener: AL_INVALID_VALUE");
-	EXPECT_NEAR(b.source_gain_db(source), -20.0, 1e-4);
+	EXPECT_NEAR(b.source_gain_db(source.handle), 0.0, 1e-4);
 }
 
 TEST_P(Sources, AttenuationIsAStaticLawThatIgnoresTheSwitch) {
