@@ -156,6 +156,9 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 		return false;
 	}
 
+	// A new device: the watchdog's first step takes its callback count as progress.
+	watchdog_last_callbacks = -1;
+	watchdog_progress_us = 0;
 	const char *message = nullptr;
 	if (open_device(&message)) {
 		return true;
@@ -166,7 +169,8 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 }
 
 void SteamAudioBackend::shutdown() {
-	if (reopen_thread.is_held() || reopen_state.load(std::memory_order_acquire) == kReopenRunning) {
+	// A reopen that an earlier shutdown let run on may have finished since: collect it too.
+	if (reopen_thread.is_held() || reopen_state.load(std::memory_order_acquire) != kReopenIdle) {
 		bool running = true;
 		const auto give_up = std::chrono::steady_clock::now() + kShutdownReopenWait;
 		for (int check = 0; check < kShutdownReopenChecks; check++) {

@@ -123,6 +123,12 @@ private:
 	int32_t slow_reopen_ms = 0;
 	int32_t device_period_frames = 0;
 	int32_t device_sample_rate = 0;
+	// Read once when the device opens: asking the device later may reach another endpoint.
+	char device_name[256] = {};
+	bool device_name_known = false;
+	int32_t device_mix_channels = 0;
+	int32_t device_internal_channels = 0;
+	const char *device_backend_name = "";
 
 	// Sample buffers.
 	SampleBufferList buffers;

@@ -2,6 +2,7 @@
 // notification thread. The mixing itself is the audio thread's (steam_mixer.cpp).
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -76,6 +77,15 @@ bool SteamAudioBackend::open_device(const char **r_message) {
 	}
 	device_period_frames = static_cast<int32_t>(device->playback.internalPeriodSizeInFrames);
 	device_sample_rate = static_cast<int32_t>(device->playback.internalSampleRate);
+	device_mix_channels = static_cast<int32_t>(device->playback.channels);
+	device_internal_channels = static_cast<int32_t>(device->playback.internalChannels);
+	device_backend_name = ma_get_backend_name(device->pContext->backend);
+	std::memset(device_name, 0, sizeof(device_name));
+	device_name_known = ma_device_get_name(device, ma_device_type_playback, device_name, sizeof(device_name), nullptr) == MA_SUCCESS;
+	if (!device_name_known) {
+		device_name[0] = '\0';
+	}
+	device_name[sizeof(device_name) - 1] = '\0';
 	mixer.reset_for_new_device();
 	if (ma_device_start(device) != MA_SUCCESS) {
 		*r_message = kStartFailedMessage;
@@ -179,12 +189,7 @@ bool SteamAudioBackend::finish_reopen(int64_t p_now_us) {
 		reopen_message = nullptr;
 	}
 	if (reopen_result && device != nullptr) {
-		char name[256] = {};
-		if (ma_device_get_name(device, ma_device_type_playback, name, sizeof(name), nullptr) != MA_SUCCESS) {
-			name[0] = '\0';
-		}
-		name[sizeof(name) - 1] = '\0';
-		godot::UtilityFunctions::print(godot::String("Audio: the sound card changed - opened again on ") + godot::String::utf8(name));
+		godot::UtilityFunctions::print(godot::String("Audio: the sound card changed - opened again on ") + godot::String::utf8(device_name));
 	} else {
 		godot::UtilityFunctions::print(godot::String("Audio: the sound card changed and no device opened yet; trying again"));
 	}

@@ -122,6 +122,25 @@ TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
 	EXPECT_EQ(script->status().size(), 3u);
 	EXPECT_TRUE(engine().printed().empty()) << "a reopen that shutdown ended is not announced";
 	ASSERT_TRUE(script->initialise());
+	EXPECT_EQ(script->status().size(), 28u) << "the new device plays; no reopen is pending";
+	EXPECT_FALSE(script->keep_the_device());
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 0);
+	EXPECT_TRUE(engine().printed().empty());
+}
+
+// A watchdog step long before: the first step on the next device counts its callbacks as
+// progress, whatever their number, and sees no stall.
+TEST_P(SteamWatchdog, NewDeviceStartsWithoutAStall) {
+	ASSERT_TRUE(script->initialise());
+	EXPECT_FALSE(script->keep_the_device());
+	script->shutdown();
+	std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+	ASSERT_TRUE(script->initialise());
+	for (int step = 0; step < 20; step++) {
+		EXPECT_FALSE(script->keep_the_device());
+		ASSERT_FALSE(reopening()) << "step " << step;
+	}
+	EXPECT_TRUE(engine().printed().empty());
 }
 
 TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
