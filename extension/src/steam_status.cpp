@@ -31,7 +31,7 @@ godot::Dictionary SteamAudioBackend::get_status() const {
 	status["hrtf_name"] = kHrtfName;
 	status["hrtf_requested"] = true;
 	status["device_reopens"] = device_reopens;
-	status["device_reroutes"] = device_reroutes.load(std::memory_order_relaxed);
+	status["device_reroutes"] = watchdog.device_reroutes.load(std::memory_order_relaxed);
 	if (reopen_state.load(std::memory_order_acquire) != kReopenIdle) {
 		status["device"] = "reopening the sound card";
 		return status;
