@@ -93,4 +93,21 @@ TEST(WatchdogAndRerouting, StopsWithoutAStartSettleAfterTwoSeconds) {
 	EXPECT_TRUE(probed.settled(stop));
 }
 
+// The marks of a device long gone: a new device's first step whose callback count happens to
+// equal the old one's is progress, not a stall.
+TEST(WatchdogMarks, StartingAfreshSeesNoStall) {
+	const int64_t long_ago = 1000000;
+	const int64_t now = 60000000;
+	DeviceWatchdog kept;
+	kept.wants_reopen(false, 5, long_ago);
+	EXPECT_TRUE(kept.wants_reopen(false, 5, now)) << "the same count 59 s later is a stall";
+
+	DeviceWatchdog fresh;
+	fresh.wants_reopen(false, 5, long_ago);
+	fresh.start_afresh();
+	EXPECT_FALSE(fresh.wants_reopen(false, 5, now));
+	EXPECT_FALSE(fresh.wants_reopen(false, 5, now + DeviceWatchdog::kStallUs));
+	EXPECT_TRUE(fresh.wants_reopen(false, 5, now + DeviceWatchdog::kStallUs + 1));
+}
+
 } // namespace

@@ -108,12 +108,7 @@ TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
 	script->call("slow_reopens_for_a_probe", {5000});
 	script->call("lose_the_device_for_a_probe");
 	EXPECT_FALSE(script->keep_the_device());
-	const Clock::time_point start = Clock::now();
-	script->shutdown();
-	const double waited = seconds_since(start);
-	EXPECT_GE(waited, 2.9);
-	EXPECT_LT(waited, 4.0);
-	EXPECT_TRUE(script->is_initialised()) << "nothing was released";
+	shutdown_that_gives_up();
 	EXPECT_TRUE(reopening());
 
 	std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the thread has finished by now
@@ -239,12 +234,7 @@ TEST_P(SteamWatchdog, ShutdownWaitsAtMostThreeSecondsForAHungDevice) {
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	pipe.hang();
 	std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the device's write blocks
-	const Clock::time_point start = Clock::now();
-	script->shutdown();
-	const double waited = seconds_since(start);
-	EXPECT_GE(waited, 2.9);
-	EXPECT_LT(waited, 4.0);
-	EXPECT_TRUE(script->is_initialised()) << "nothing was released";
+	shutdown_that_gives_up();
 	EXPECT_FALSE(script->keep_the_device());
 	EXPECT_FALSE(script->initialise());
 	EXPECT_EQ(script->last_error(), "already initialised");
