@@ -10,7 +10,6 @@ namespace belvarund {
 namespace {
 
 constexpr int kShutdownChecks = 300; // with 10 ms between them: about 3 s
-constexpr int kWithoutLimit = -1;
 
 IPLAudioSettings runtime_audio_settings() {
 	IPLAudioSettings settings = {};
@@ -40,7 +39,7 @@ SteamAudioBackend::SteamAudioBackend() {}
 
 SteamAudioBackend::~SteamAudioBackend() {
 	// Device threads use this object until their end.
-	shutdown_within(kWithoutLimit);
+	shutdown_within(kWaitWithoutLimit);
 }
 
 bool SteamAudioBackend::is_initialised() const {
@@ -150,18 +149,11 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 
 	// A new device: the watchdog's first step takes its callback count as progress.
 	watchdog.start_afresh();
-	if (!start_device_thread(0)) {
-		store_error("ma_device_init failed - no usable audio output device");
-		shutdown();
-		return false;
-	}
-	wait_for_reopen(kWithoutLimit);
-	reopen_state.store(kReopenIdle, std::memory_order_release);
-	if (reopen_result) {
+	const char *message = nullptr;
+	if (open_first_device(&message)) {
 		return true;
 	}
-	store_error(reopen_message);
-	reopen_message = nullptr;
+	store_error(message);
 	shutdown();
 	return false;
 }

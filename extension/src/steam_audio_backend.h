@@ -92,9 +92,12 @@ private:
 	// reopen thread can hand its text to the script thread.
 	bool open_device(const char **r_message);
 	void close_device();
+	// Script thread (initialise): opens a device on a new device thread and waits for it.
+	bool open_first_device(const char **r_message);
 	// Starts a device thread that replaces the current one (if any) and opens a device.
 	bool start_device_thread(int32_t p_delay_ms);
-	// Script thread: waits until no device thread runs (p_limit_checks of 10 ms; -1: no limit).
+	static constexpr int kWaitWithoutLimit = -1;
+	// Script thread: waits until no device thread runs (p_limit_checks of 10 ms, or no limit).
 	bool close_device_thread(int p_limit_checks);
 	bool wait_for_reopen(int p_limit_checks);
 	bool finish_reopen(int64_t p_now_us);

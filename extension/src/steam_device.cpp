@@ -28,7 +28,7 @@ int64_t steady_now_us() {
 	return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 1000);
 }
 
-// Checks p_done up to p_limit_checks times, 10 ms apart (no limit when negative).
+// Checks p_done up to p_limit_checks times, 10 ms apart (without a limit when negative).
 template <class Done>
 bool wait_until(Done p_done, int p_limit_checks) {
 	const int64_t give_up = steady_now_us() + static_cast<int64_t>(p_limit_checks) * kCheckPeriodUs;
@@ -187,6 +187,18 @@ bool SteamAudioBackend::start_device_thread(int32_t p_delay_ms) {
 		return false;
 	}
 	return true;
+}
+
+bool SteamAudioBackend::open_first_device(const char **r_message) {
+	if (!start_device_thread(0)) {
+		*r_message = kNoDeviceMessage;
+		return false;
+	}
+	wait_for_reopen(kWaitWithoutLimit);
+	reopen_state.store(kReopenIdle, std::memory_order_release);
+	*r_message = reopen_message;
+	reopen_message = nullptr;
+	return reopen_result;
 }
 
 bool SteamAudioBackend::wait_for_reopen(int p_limit_checks) {
