@@ -15,6 +15,9 @@ if(NOT BELVARUND_MINIAUDIO_DIR)
 endif()
 configure_file(${BELVARUND_MINIAUDIO_DIR}/miniaudio.h ${CMAKE_BINARY_DIR}/miniaudio/miniaudio.h COPYONLY)
 target_include_directories(belvarund_audio PRIVATE ${CMAKE_BINARY_DIR}/miniaudio)
+# The device must be a real output: miniaudio's Null backend would "open" a device that plays
+# into nothing on a machine without a sound card, and never give way to a real one.
+target_compile_definitions(belvarund_audio PRIVATE MA_NO_NULL)
 
 if(WIN32)
   # miniaudio loads its Windows audio APIs at run time; ole32 is the one it links directly.

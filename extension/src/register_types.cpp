@@ -7,6 +7,7 @@
 #include "raw_keyboard.h"
 #include "screen_reader.h"
 #include "steam_audio_backend.h"
+#include "steam_thread.h"
 
 #if defined(_WIN32)
 #define BELVARUND_ENTRY __declspec(dllexport)
@@ -26,8 +27,13 @@ void initialize_module(godot::ModuleInitializationLevel p_level) {
 	godot::ClassDB::register_class<RawKeyboard>();
 }
 
-// The binding layer unregisters the classes itself when the level is deinitialized.
-void uninitialize_module(godot::ModuleInitializationLevel) {}
+// The binding layer unregisters the classes itself when the level is deinitialized. Device
+// threads that the Steam backend let run on must have left the library before it is unloaded.
+void uninitialize_module(godot::ModuleInitializationLevel p_level) {
+	if (p_level == godot::MODULE_INITIALIZATION_LEVEL_SCENE) {
+		join_let_go_threads();
+	}
+}
 } // namespace belvarund
 
 extern "C" BELVARUND_ENTRY GDExtensionBool belvarund_audio_library_init(GDExtensionInterfaceGetProcAddress p_get_proc_address,

@@ -1,8 +1,5 @@
 #include "steam_audio_backend.h"
 
-#include <chrono>
-#include <thread>
-
 #include "backend_methods.h"
 #include "gain_law.h"
 #include "steam_math.h"
@@ -12,10 +9,7 @@ namespace belvarund {
 
 namespace {
 
-constexpr int kShutdownReopenChecks = 300; // with 10 ms between them: about 3 s
-constexpr int kShutdownReopenSleepMs = 10;
-// Windows sleeps in steps of its timer period (often 15.6 ms), so the checks alone could take 5 s.
-constexpr auto kShutdownReopenWait = std::chrono::seconds(3);
+constexpr int kShutdownChecks = 300; // with 10 ms between them: about 3 s
 
 IPLAudioSettings runtime_audio_settings() {
 	IPLAudioSettings settings = {};
@@ -44,16 +38,13 @@ void SteamAudioBackend::_bind_methods() {
 SteamAudioBackend::SteamAudioBackend() {}
 
 SteamAudioBackend::~SteamAudioBackend() {
-	// The reopen thread sets done as its last access to this object.
-	while (reopen_state.load(std::memory_order_acquire) == kReopenRunning) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownReopenSleepMs));
-	}
-	shutdown();
+	// Device threads use this object until their end.
+	shutdown_within(kWaitWithoutLimit);
 }
 
 bool SteamAudioBackend::is_initialised() const {
 	return mixer.context != nullptr &&
-			(reopen_state.load(std::memory_order_acquire) != kReopenIdle || device != nullptr);
+			(reopen_state.load(std::memory_order_acquire) != kReopenIdle || close_pending || device != nullptr);
 }
 
 bool SteamAudioBackend::check_initialised(const char *p_method) {
@@ -156,8 +147,10 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 		return false;
 	}
 
+	// A new device: the watchdog's first step takes its callback count as progress.
+	watchdog.start_afresh();
 	const char *message = nullptr;
-	if (open_device(&message)) {
+	if (open_first_device(&message)) {
 		return true;
 	}
 	store_error(message);
@@ -166,30 +159,31 @@ bool SteamAudioBackend::initialise(bool p_want_hrtf) {
 }
 
 void SteamAudioBackend::shutdown() {
-	if (reopen_thread.is_held() || reopen_state.load(std::memory_order_acquire) == kReopenRunning) {
-		bool running = true;
-		const auto give_up = std::chrono::steady_clock::now() + kShutdownReopenWait;
-		for (int check = 0; check < kShutdownReopenChecks; check++) {
-			running = reopen_state.load(std::memory_order_acquire) == kReopenRunning;
-			if (!running || std::chrono::steady_clock::now() >= give_up) {
-				break;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(kShutdownReopenSleepMs));
-		}
-		if (running) {
+	shutdown_within(kShutdownChecks);
+}
+
+void SteamAudioBackend::shutdown_within(int p_limit_checks) {
+	// A reopen that an earlier shutdown let run on may have finished since: collect it too.
+	if (reopen_state.load(std::memory_order_acquire) != kReopenIdle) {
+		if (!wait_for_reopen(p_limit_checks)) {
 			// Still opening: it runs on by itself and a later keep_the_device collects it.
-			reopen_thread.let_go();
+			device_thread.let_go();
 			return;
 		}
-		reopen_thread.join();
 		reopen_state.store(kReopenIdle, std::memory_order_release);
 		if (reopen_message != nullptr) {
 			store_error(reopen_message);
 			reopen_message = nullptr;
 		}
 	}
-
-	close_device();
+	if (!close_device_thread(p_limit_checks)) {
+		// The device does not close: the thread finishes by itself and a later shutdown releases
+		// the rest, which its device may still use.
+		device_thread.let_go();
+		close_pending = true;
+		return;
+	}
+	close_pending = false;
 
 	for (Voice &voice : mixer.voices) {
 		if (voice.effect != nullptr) {

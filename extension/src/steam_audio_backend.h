@@ -14,6 +14,7 @@
 #include "steam_buffer_list.h"
 #include "steam_mixer.h"
 #include "steam_thread.h"
+#include "steam_watchdog.h"
 
 struct ma_device;
 
@@ -78,9 +79,10 @@ protected:
 	static void _bind_methods();
 
 private:
-	struct ReopenRequest {
+	struct DeviceRequest {
 		SteamAudioBackend *backend;
 		int32_t delay_ms;
+		SteamThread previous; // the device thread that this one replaces, if held
 	};
 
 	bool check_initialised(const char *p_method);
@@ -90,8 +92,17 @@ private:
 	// reopen thread can hand its text to the script thread.
 	bool open_device(const char **r_message);
 	void close_device();
+	// Script thread (initialise): opens a device on a new device thread and waits for it.
+	bool open_first_device(const char **r_message);
+	// Starts a device thread that replaces the current one (if any) and opens a device.
+	bool start_device_thread(int32_t p_delay_ms);
+	static constexpr int kWaitWithoutLimit = -1;
+	// Script thread: waits until no device thread runs (p_limit_checks of 10 ms, or no limit).
+	bool close_device_thread(int p_limit_checks);
+	bool wait_for_reopen(int p_limit_checks);
 	bool finish_reopen(int64_t p_now_us);
-	static void *reopen_worker(void *p_request);
+	static void *device_worker(void *p_request);
+	void shutdown_within(int p_limit_checks);
 	struct DeviceCallbacks; // miniaudio's data and notification callbacks (steam_device.cpp)
 
 	Voice *voice_for_handle(int32_t p_source_handle);
@@ -106,23 +117,31 @@ private:
 	bool binaural_out_allocated = false;
 	bool mix_allocated = false;
 
-	// Device and watchdog.
+	// Device and watchdog. One device thread at a time opens, holds and closes the device, so
+	// that miniaudio's per-thread set-up (COM on Windows) is undone on the thread that did it
+	// and the script thread never waits for a device without a limit.
 	ma_device *device = nullptr;
 	bool device_open = false;
-	std::atomic<bool> device_lost{false};
 	std::atomic<bool> closing_on_purpose{false};
-	std::atomic<int32_t> device_reroutes{0};
+	std::atomic<bool> stopping_for_a_probe{false};
+	DeviceWatchdog watchdog; // device_lost, device_reroutes and the watchdog's marks
 	int32_t device_reopens = 0;
-	int32_t watchdog_last_callbacks = -1;
-	int64_t watchdog_progress_us = 0;
-	int64_t last_reopen_attempt_us = 0;
-	SteamThread reopen_thread;
+	SteamThread device_thread; // the newest device thread, while held
+	std::atomic<int32_t> device_threads_alive{0};
+	std::atomic<bool> close_requested{false}; // tells the device thread to close and end
+	bool close_pending = false; // a shutdown let a close that did not finish run on
 	std::atomic<int32_t> reopen_state{kReopenIdle};
 	bool reopen_result = false;
-	const char *reopen_message = nullptr; // the reopen thread's failure text, a literal
+	const char *reopen_message = nullptr; // the device thread's failure text, a literal
 	int32_t slow_reopen_ms = 0;
 	int32_t device_period_frames = 0;
 	int32_t device_sample_rate = 0;
+	// Read once when the device opens: asking the device later may reach another endpoint.
+	char device_name[256] = {};
+	bool device_name_known = false;
+	int32_t device_mix_channels = 0;
+	int32_t device_internal_channels = 0;
+	const char *device_backend_name = "";
 
 	// Sample buffers.
 	SampleBufferList buffers;

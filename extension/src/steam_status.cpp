@@ -1,6 +1,4 @@
 // Status and level reports of the Steam backend (script thread).
-#include <miniaudio.h>
-
 #include "godot/variant.hpp"
 #include "steam_audio_backend.h"
 #include "steam_math.h"
@@ -33,22 +31,16 @@ godot::Dictionary SteamAudioBackend::get_status() const {
 	status["hrtf_name"] = kHrtfName;
 	status["hrtf_requested"] = true;
 	status["device_reopens"] = device_reopens;
-	status["device_reroutes"] = device_reroutes.load(std::memory_order_relaxed);
+	status["device_reroutes"] = watchdog.device_reroutes.load(std::memory_order_relaxed);
 	if (reopen_state.load(std::memory_order_acquire) != kReopenIdle) {
 		status["device"] = "reopening the sound card";
 		return status;
 	}
 
-	char name[256] = {};
-	if (ma_device_get_name(device, ma_device_type_playback, name, sizeof(name), nullptr) == MA_SUCCESS) {
-		name[sizeof(name) - 1] = '\0';
-		status["device"] = godot::String::utf8(name);
-	} else {
-		status["device"] = "unknown";
-	}
-	status["audio_mix_channels"] = static_cast<int32_t>(device->playback.channels);
-	status["audio_device_channels"] = static_cast<int32_t>(device->playback.internalChannels);
-	status["audio_backend"] = ma_get_backend_name(device->pContext->backend);
+	status["device"] = device_name_known ? godot::String::utf8(device_name) : godot::String("unknown");
+	status["audio_mix_channels"] = device_mix_channels;
+	status["audio_device_channels"] = device_internal_channels;
+	status["audio_backend"] = device_backend_name;
 	status["mix_rate"] = kSteamMixRate;
 	status["frame_size"] = static_cast<int32_t>(kSteamBlockFrames);
 	status["buffers"] = static_cast<int64_t>(buffers.size());

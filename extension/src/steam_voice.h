@@ -60,6 +60,16 @@ struct Voice {
 	}
 };
 
+// Generations run from 1 to 16777215 (24 bits above the slot's 8) and then start again at 1, so
+// that no handle is 0, the answer of a failed play.
+constexpr uint32_t kLastVoiceGeneration = 0xFFFFFF;
+constexpr uint32_t next_voice_generation(uint32_t p_generation) {
+	return p_generation >= kLastVoiceGeneration ? 1 : p_generation + 1;
+}
+constexpr uint32_t voice_handle(uint32_t p_generation, int p_slot) {
+	return p_generation * 256u + static_cast<uint32_t>(p_slot);
+}
+
 static_assert(std::atomic<double>::is_always_lock_free, "the voice rate must be a lock-free atomic");
 static_assert(std::atomic<float>::is_always_lock_free, "the master gain must be a lock-free atomic");
 

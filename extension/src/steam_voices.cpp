@@ -10,8 +10,6 @@ namespace belvarund {
 
 namespace {
 
-constexpr uint32_t kLastGeneration = 0xFFFFFF;
-
 IPLVector3 to_ipl(const godot::Vector3 &p_vector) {
 	return IPLVector3{p_vector.x, p_vector.y, p_vector.z};
 }
@@ -118,11 +116,11 @@ int32_t SteamAudioBackend::play(int32_t p_buffer_id, const godot::Vector3 &p_pos
 	voice.rate.store(rate_for_pitch(p_pitch), std::memory_order_relaxed);
 	voice.looping = p_looping;
 	voice.generation = next_generation;
-	next_generation = next_generation >= kLastGeneration ? 1 : next_generation + 1;
+	next_generation = next_voice_generation(next_generation);
 	iplBinauralEffectReset(voice.effect);
 	publish_voice_params(voice);
 	voice.state.store(kVoicePlaying, std::memory_order_release);
-	return static_cast<int32_t>(voice.generation * 256u + static_cast<uint32_t>(slot));
+	return static_cast<int32_t>(voice_handle(voice.generation, slot));
 }
 
 void SteamAudioBackend::stop(int32_t p_source_handle) {

@@ -17,6 +17,7 @@ namespace steam_test {
 // Under Wine the configuration must reach the Unix side of the process, so the test's
 // environment brings it (ALSA_CONFIG_PATH, and STEAM_CAPTURE_FILE for the file device).
 inline void use_null_device() {}
+inline void use_no_device() {}
 
 inline std::string use_file_device(const std::string &) {
 	const char *capture = std::getenv("STEAM_CAPTURE_FILE");
@@ -57,6 +58,11 @@ inline void use_alsa_default(const std::string &p_default_pcm) {
 
 inline void use_null_device() {
 	use_alsa_default("type null");
+}
+
+// A machine without a sound card: the default device names a card that is not there.
+inline void use_no_device() {
+	use_alsa_default("type hw card 31");
 }
 
 // The rendered stream lands in the returned file as interleaved 32-bit floats. ALSA's null

@@ -316,6 +316,80 @@ TEST_P(SteamBackend, GainLawListenerAndMasterGain) {
 	}
 }
 
+// The listener's forward and up are taken as unit vectors: scaled ones give the same
+// binaural balance as the unit ones, for a voice off every axis.
+TEST_P(SteamBackend, ListenerDirectionsOfAnyLengthTurnTheListenerAlike) {
+	ASSERT_TRUE(script->initialise());
+	const int64_t burst = script->create_buffer(tone_pcm(2400, 0.3, 700.0 / 48000.0));
+	auto balance_db = [&](host::Vector3 p_forward, host::Vector3 p_up) {
+		script->call("set_listener", {host::Vector3{}, p_forward, p_up});
+		script->levels();
+		const int64_t handle = script->play(burst, {1.0f, 1.0f, -1.0f});
+		for (int i = 0; i < 3000 && script->is_playing(handle); i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		let_the_audio_thread_run();
+		script->reap_finished();
+		return script->levels().get("right_minus_left_db").as_float();
+	};
+	const double unit = balance_db({0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f});
+	EXPECT_GT(unit, 1.0) << "the voice is at the right";
+	EXPECT_NEAR(balance_db({0.0f, 0.0f, -5.0f}, {0.0f, 3.0f, 0.0f}), unit, 0.01);
+	EXPECT_NEAR(balance_db({0.0f, 0.0f, -0.2f}, {0.0f, 0.5f, 0.0f}), unit, 0.01);
+}
+
+// A pitch of 0, below 0 or NaN plays at rate 1, in play and in set_source_pitch: a sound of
+// 0.1 s ends within the wait, while one at pitch 0.01 would last 10 s.
+TEST_P(SteamBackend, PitchesThatAreNoRatePlayAtRateOne) {
+	ASSERT_TRUE(script->initialise());
+	const int64_t buffer = script->create_buffer(tone_pcm(4800));
+	auto ends_soon = [&](int64_t p_handle) {
+		for (int i = 0; i < 3000 && script->is_playing(p_handle); i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return !script->is_playing(p_handle);
+	};
+	const int64_t crawling = script->play(buffer, {}, 0.0f, 0.01f);
+	const float odd_pitches[] = {0.0f, -1.0f, NAN};
+	for (float pitch : odd_pitches) {
+		EXPECT_TRUE(ends_soon(script->play(buffer, {}, 0.0f, pitch))) << "play with pitch " << pitch;
+		const int64_t voice = script->play(buffer, {}, 0.0f, 0.01f);
+		script->call("set_source_pitch", {voice, pitch});
+		EXPECT_TRUE(ends_soon(voice)) << "set_source_pitch with " << pitch;
+	}
+	const int64_t sped_up = script->play(buffer, {}, 0.0f, 0.01f);
+	script->call("set_source_pitch", {sped_up, 2.0f});
+	EXPECT_TRUE(ends_soon(sped_up));
+	EXPECT_TRUE(script->is_playing(crawling)) << "the slow voice still sounds";
+}
+
+// A stopped voice is neither active nor free until the audio thread's next block: with no
+// device running (a reopen under way), 31 playing voices and one stopped leave no voice.
+TEST_P(SteamBackend, StoppedVoiceIsNotFreeBeforeTheAudioThreadFreesIt) {
+	ASSERT_TRUE(script->initialise());
+	const int64_t buffer = script->create_buffer(tone_pcm(4800));
+	script->call("slow_reopens_for_a_probe", {1000});
+	script->call("lose_the_device_for_a_probe");
+	EXPECT_FALSE(script->keep_the_device());
+	ASSERT_EQ(script->status().get("device").as_string(), "reopening the sound card");
+	std::vector<int64_t> handles;
+	for (int i = 0; i < 32; i++) {
+		handles.push_back(script->play(buffer, {}, -30.0f, 1.0f, true));
+		ASSERT_NE(handles.back(), 0) << i;
+	}
+	script->stop(handles[5]);
+	EXPECT_EQ(script->active_source_count(), 31);
+	EXPECT_EQ(script->play(buffer), 0);
+	EXPECT_EQ(script->last_error(), "play: no free voice; all 32 are sounding at once");
+	EXPECT_EQ(script->active_source_count(), 31);
+
+	for (int i = 0; i < 5000 && !script->keep_the_device(); i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	let_the_audio_thread_run();
+	EXPECT_EQ(script->play(buffer) & 0xFF, 5) << "the freed slot";
+}
+
 TEST_P(SteamBackend, StaticMethodsNeedNoObject) {
 	const std::pair<float, double> distances[] = {{0.5f, 0.0}, {-3.0f, 0.0}, {1.0f, 0.0}, {10.0f, -20.0}, {2.0f, -6.0206}};
 	for (const auto &[distance, expected] : distances) {

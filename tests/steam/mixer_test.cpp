@@ -206,6 +206,73 @@ TEST_F(Limiter, MetersTakeTheLargestMagnitudePerSide) {
 	EXPECT_EQ(mixer.peak_left.load(), 500000);
 }
 
+TEST_F(Limiter, MetersReadTheLimitedAndClippedOutput) {
+	set_frames(2.0f, 0.0f);
+	mixer.block[1] = -0.25f;
+	mixer.finish_block();
+	EXPECT_EQ(mixer.peak_left.load(), 891000) << "after the limiter, not the mix's 2.0";
+	EXPECT_EQ(mixer.peak_right.load(), static_cast<int32_t>(0.25f * 0.4455f * 1000000.0f));
+}
+
+TEST_F(Limiter, GainJustBelowOneIsNotALimitedFrame) {
+	mixer.limiter_gain = 0.9995f;
+	set_frames(0.0f, 0.0f);
+	mixer.finish_block();
+	EXPECT_LT(mixer.limiter_gain, 1.0f);
+	EXPECT_EQ(mixer.limited_samples.load(), 0) << "frames count from a gain below 0.999";
+	EXPECT_EQ(mixer.limiter_max_reduction_mdb.load(), 0);
+
+	mixer.limiter_gain = 0.998f;
+	mixer.finish_block();
+	EXPECT_GT(mixer.limited_samples.load(), 0);
+}
+
+// After a spike the gain recovers slowly while the envelope, the smoothed square of the frame
+// peak, stays above 0.5080838, and fast below: a steady 0.7 (square 0.49) recovers fast, a
+// steady 0.75 (square 0.5625) slowly.
+struct ReleaseCase {
+	float level;
+	bool slow;
+};
+
+class LimiterRelease : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(LimiterRelease, SpeedFollowsTheSquaredEnvelope) {
+	SteamMixer mixer;
+	const float level = GetParam().level;
+	auto fill_block = [&](float p_first) {
+		for (uint32_t k = 0; k < belvarund::kSteamBlockFrames; k++) {
+			mixer.block[2 * k] = mixer.block[2 * k + 1] = k == 0 ? p_first : level;
+		}
+	};
+	for (int block = 0; block < 40; block++) { // about 10000 frames: the envelope settles
+		fill_block(level);
+		mixer.finish_block();
+	}
+	EXPECT_NEAR(mixer.limiter_envelope, level * level, 1e-3f);
+	EXPECT_FLOAT_EQ(mixer.limiter_gain, 1.0f);
+
+	fill_block(2.0f);
+	mixer.finish_block();
+	float gain = 0.891f / 2.0f;
+	const float release = GetParam().slow ? mixer.limiter_release_slow : mixer.limiter_release_fast;
+	for (uint32_t k = 1; k < belvarund::kSteamBlockFrames; k++) {
+		gain += (1.0f - gain) * release;
+		ASSERT_NEAR(mixer.block[2 * k], level * gain, 1e-5f) << "frame " << k;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LimiterRelease, ::testing::Values(ReleaseCase{0.7f, false}, ReleaseCase{0.75f, true}));
+
+TEST(Generations, WrapFromTheLastToOneAndNoHandleIsZero) {
+	const std::pair<uint32_t, uint32_t> steps[] = {{1, 2}, {0xFFFFFE, 0xFFFFFF}, {0xFFFFFF, 1}};
+	for (const auto &step : steps) {
+		EXPECT_EQ(belvarund::next_voice_generation(step.first), step.second) << step.first;
+	}
+	EXPECT_EQ(belvarund::voice_handle(0xFFFFFF, 0), 0xFFFFFF00u);
+	EXPECT_EQ(belvarund::voice_handle(belvarund::next_voice_generation(0xFFFFFF), 0), 256u);
+}
+
 TEST(LimiterRates, AreOnePoleConstants) {
 	SteamMixer mixer;
 	EXPECT_NEAR(mixer.limiter_release_slow, 0.0001736, 1e-7);

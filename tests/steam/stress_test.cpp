@@ -95,7 +95,13 @@ TEST_P(SteamStress, PlayStopMoveAndReapWhileTheAudioThreadRuns) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	ASSERT_EQ(script.active_source_count(), 0);
-	std::this_thread::sleep_for(std::chrono::milliseconds(20)); // stopped voices go free at the next block
+	// Stopped voices go free at the next block; one stopped while its last block rendered ends
+	// as finished instead, and is reaped.
+	const int64_t rendered = script.status().get("callbacks").as_int();
+	for (int i = 0; i < 5000 && script.status().get("callbacks").as_int() < rendered + 2; i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	script.reap_finished();
 	script.clear_error();
 	for (int64_t buffer : sounds) {
 		script.destroy_buffer(buffer);

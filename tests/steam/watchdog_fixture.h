@@ -59,6 +59,16 @@ protected:
 		return false;
 	}
 
+	// A shutdown that waits about 3 s for a device thread, then returns with everything held.
+	void shutdown_that_gives_up() {
+		const Clock::time_point start = Clock::now();
+		script->shutdown();
+		const double waited = seconds_since(start);
+		EXPECT_GE(waited, 2.9);
+		EXPECT_LT(waited, 4.0);
+		EXPECT_TRUE(script->is_initialised()) << "nothing was released";
+	}
+
 	std::unique_ptr<SteamScript> script;
 };
 

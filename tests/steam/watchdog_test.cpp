@@ -108,12 +108,7 @@ TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
 	script->call("slow_reopens_for_a_probe", {5000});
 	script->call("lose_the_device_for_a_probe");
 	EXPECT_FALSE(script->keep_the_device());
-	const Clock::time_point start = Clock::now();
-	script->shutdown();
-	const double waited = seconds_since(start);
-	EXPECT_GE(waited, 2.9);
-	EXPECT_LT(waited, 4.0);
-	EXPECT_TRUE(script->is_initialised()) << "nothing was released";
+	shutdown_that_gives_up();
 	EXPECT_TRUE(reopening());
 
 	std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the thread has finished by now
@@ -122,6 +117,25 @@ TEST_P(SteamWatchdog, ShutdownLeavesALongReopenRunningAfterThreeSeconds) {
 	EXPECT_EQ(script->status().size(), 3u);
 	EXPECT_TRUE(engine().printed().empty()) << "a reopen that shutdown ended is not announced";
 	ASSERT_TRUE(script->initialise());
+	EXPECT_EQ(script->status().size(), 28u) << "the new device plays; no reopen is pending";
+	EXPECT_FALSE(script->keep_the_device());
+	EXPECT_EQ(script->status().get("device_reopens").as_int(), 0);
+	EXPECT_TRUE(engine().printed().empty());
+}
+
+// A watchdog step long before: the first step on the next device counts its callbacks as
+// progress, whatever their number, and sees no stall.
+TEST_P(SteamWatchdog, NewDeviceStartsWithoutAStall) {
+	ASSERT_TRUE(script->initialise());
+	EXPECT_FALSE(script->keep_the_device());
+	script->shutdown();
+	std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+	ASSERT_TRUE(script->initialise());
+	for (int step = 0; step < 20; step++) {
+		EXPECT_FALSE(script->keep_the_device());
+		ASSERT_FALSE(reopening()) << "step " << step;
+	}
+	EXPECT_TRUE(engine().printed().empty());
 }
 
 TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
@@ -140,31 +154,55 @@ TEST_P(SteamWatchdog, DestroyingTheObjectWaitsForTheReopen) {
 }
 
 #ifndef _WIN32
-// A device that claims to run but calls back no more: ALSA's file device writing into a pipe
-// that the test stops reading, so that the device's thread blocks in its write.
-TEST_P(SteamWatchdog, SilentDeviceIsReopenedAfterTwoSeconds) {
-	const std::string pipe_path = test_folder() + "/stall.fifo";
-	unlink(pipe_path.c_str());
-	ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
-	const int reader = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
-	ASSERT_GE(reader, 0);
+// ALSA's file device writing into a pipe: while the test drains the pipe the device plays;
+// when it stops draining, the device's thread blocks in its write, and so does closing it.
+class PipeDevice {
+public:
+	PipeDevice() {
+		path = test_folder() + "/stall.fifo";
+		unlink(path.c_str());
+		made = mkfifo(path.c_str(), 0600) == 0;
+		reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+		drain = std::thread([this] {
+			char bytes[1 << 16];
+			while (!finished.load()) {
+				if (draining.load() && read(reader, bytes, sizeof(bytes)) > 0) {
+					continue;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		});
+		use_alsa_default("type file slave.pcm \"null\" file \"" + path + "\" format \"raw\"");
+	}
+	~PipeDevice() {
+		draining.store(true);
+		finished.store(true);
+		drain.join();
+		close(reader);
+		unlink(path.c_str());
+		use_null_device();
+	}
+	bool ready() const { return made && reader >= 0; }
+	void hang() { draining.store(false); }
+	void resume() { draining.store(true); }
+
+private:
+	std::string path;
+	bool made = false;
+	int reader = -1;
 	std::atomic<bool> draining{true};
 	std::atomic<bool> finished{false};
-	std::thread drain([&] {
-		char bytes[1 << 16];
-		while (!finished.load()) {
-			if (draining.load() && read(reader, bytes, sizeof(bytes)) > 0) {
-				continue;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
-	use_alsa_default("type file slave.pcm \"null\" file \"" + pipe_path + "\" format \"raw\"");
+	std::thread drain;
+};
 
+// A device that claims to run but calls back no more.
+TEST_P(SteamWatchdog, SilentDeviceIsReopenedAfterTwoSeconds) {
+	PipeDevice pipe;
+	ASSERT_TRUE(pipe.ready());
 	ASSERT_TRUE(script->initialise());
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	EXPECT_FALSE(script->keep_the_device());
-	draining.store(false);
+	pipe.hang();
 	int64_t seen = -1;
 	for (int64_t now = script->status().get("callbacks").as_int(); now != seen;
 			now = script->status().get("callbacks").as_int()) {
@@ -181,15 +219,35 @@ TEST_P(SteamWatchdog, SilentDeviceIsReopenedAfterTwoSeconds) {
 	const double noticed = seconds_since(silent);
 	EXPECT_GE(noticed, 1.8); // the last step that saw progress came up to 0.1 s before `silent`
 	EXPECT_LT(noticed, 2.6);
-	draining.store(true); // the old device's write ends, so the reopen can close it
+	pipe.resume(); // the old device's write ends, so the reopen can close it
 	EXPECT_TRUE(keep_until_collected());
 	EXPECT_EQ(script->status().get("device_reopens").as_int(), 1);
 	script->shutdown();
-	finished.store(true);
-	drain.join();
-	close(reader);
-	unlink(pipe_path.c_str());
+}
+
+// shutdown waits about 3 s for a device that does not close, then lets the close finish by
+// itself and keeps everything the device may still use; a later shutdown releases it.
+TEST_P(SteamWatchdog, ShutdownWaitsAtMostThreeSecondsForAHungDevice) {
+	PipeDevice pipe;
+	ASSERT_TRUE(pipe.ready());
+	ASSERT_TRUE(script->initialise());
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	pipe.hang();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the device's write blocks
+	shutdown_that_gives_up();
+	EXPECT_FALSE(script->keep_the_device());
+	EXPECT_FALSE(script->initialise());
+	EXPECT_EQ(script->last_error(), "already initialised");
+
+	pipe.resume();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the let-go close ends
+	script->shutdown();
+	EXPECT_FALSE(script->is_initialised());
+	EXPECT_EQ(script->status().size(), 3u);
 	use_null_device();
+	ASSERT_TRUE(script->initialise());
+	EXPECT_EQ(script->status().size(), 28u);
+	EXPECT_TRUE(engine().printed().empty());
 }
 #endif
 
