@@ -35,8 +35,7 @@ bool BinauralRenderer::init(int frame_size, int taps, const Allocator& alloc) {
         ok = ok && (input_[i] = alloc.floats(size_t(n)));
         ok = ok && (line_[i] = alloc.floats(size_t(history_ + frame_)));
     }
-    for (int i = 0; i < 4; ++i)
-        ok = ok && (cur_[i] = alloc.floats(size_t(stride_))) && (next_[i] = alloc.floats(size_t(stride_)));
+    ok = ok && (cur_ = alloc.floats(4 * size_t(stride_))) && (next_ = alloc.floats(4 * size_t(stride_)));
     // Four spare floats: the mirrored store of bin 0 lands one past the transform's end.
     ok = ok && (z_re_ = alloc.floats(size_t(n + 4))) && (z_im_ = alloc.floats(size_t(n + 4)));
     // The crossfade's difference spectrum keeps one slot before bin 0 as well.
@@ -63,12 +62,7 @@ void BinauralRenderer::release(const Allocator& alloc) {
         alloc.release(line_[i]);
         x_re_[i] = x_im_[i] = input_[i] = line_[i] = nullptr;
     }
-    for (int i = 0; i < 4; ++i) {
-        alloc.release(cur_[i]);
-        alloc.release(next_[i]);
-        cur_[i] = next_[i] = nullptr;
-    }
-    for (float** p : {&z_re_, &z_im_, &o_re_, &o_im_, &fade_}) {
+    for (float** p : {&cur_, &next_, &z_re_, &z_im_, &o_re_, &o_im_, &fade_}) {
         alloc.release(*p);
         *p = nullptr;
     }
@@ -93,7 +87,7 @@ void BinauralRenderer::choose_filters(const FilterTarget& t) {
     // in cache already.
     for (int i = 0; i < 4; ++i) {
         const bool used = i < blend.count;
-        mix_.source[i] = h.spectrum(blend.index[used ? i : 0], 0);
+        mix_.source[i] = h.spectrum(blend.index[used ? i : 0]);
         mix_.weight[i] = used ? blend.weight[i] * b : 0.0f;
     }
     for (int ear = 0; ear < 2; ++ear) {
@@ -121,7 +115,7 @@ struct MixRegisters {
         }
         flat = _mm_set1_ps(m.flat);
     }
-    // Bins at `at` .. at+3 of the spectra, blended; `real` adds the flat part.
+    // Four floats at `at` of the spectra, blended; `real` (a real part) adds the flat part.
     __m128 blended(int at, bool real) const {
         __m128 acc = real ? flat : _mm_setzero_ps();
         acc = _mm_add_ps(acc, _mm_mul_ps(weight[0], _mm_load_ps(source[0] + at)));
@@ -134,8 +128,7 @@ struct MixRegisters {
 
 void BinauralRenderer::blend_filters() {
     const MixRegisters m(mix_);
-    for (int array = 0; array < 4; ++array)
-        for (int k = 0; k < stride_; k += 4) _mm_store_ps(next_[array] + k, m.blended(array * stride_ + k, !(array & 1)));
+    for (int at = 0; at < 4 * stride_; at += 4) _mm_store_ps(next_ + at, m.blended(at, !(at & 4)));
 }
 
 namespace {
@@ -154,14 +147,18 @@ inline PackedBins packed_bins(const float* const* x, __m128 b_r, __m128 b_i, __m
     return {_mm_sub_ps(lr, ri), _mm_add_ps(li, rr), _mm_add_ps(lr, ri), _mm_sub_ps(rr, li)};
 }
 
-inline PackedBins packed_bins(const float* const* x, const float* const* f, int k) {
-    return packed_bins(x, _mm_load_ps(f[0] + k), _mm_load_ps(f[1] + k), _mm_load_ps(f[2] + k), _mm_load_ps(f[3] + k), k);
+// f: filters grouped as HrtfSet's spectra.
+inline PackedBins packed_bins(const float* const* x, const float* f, int k) {
+    const float* g = f + 4 * k;
+    return packed_bins(x, _mm_load_ps(g), _mm_load_ps(g + 4), _mm_load_ps(g + 8), _mm_load_ps(g + 12), k);
 }
 
 // The same for the Nyquist bin alone (its own mirror): re, im.
-inline void packed_nyquist(const float* const* x, const float* const* f, int k, float& re, float& im) {
-    const float lr = x[0][k] * f[0][k] - x[1][k] * f[1][k], li = x[0][k] * f[1][k] + x[1][k] * f[0][k];
-    const float rr = x[2][k] * f[2][k] - x[3][k] * f[3][k], ri = x[2][k] * f[3][k] + x[3][k] * f[2][k];
+// (k is a multiple of 4: the first bin of its group.)
+inline void packed_nyquist(const float* const* x, const float* f, int k, float& re, float& im) {
+    const float* g = f + 4 * k;
+    const float lr = x[0][k] * g[0] - x[1][k] * g[4], li = x[0][k] * g[4] + x[1][k] * g[0];
+    const float rr = x[2][k] * g[8] - x[3][k] * g[12], ri = x[2][k] * g[12] + x[3][k] * g[8];
     re = lr - ri;
     im = li + rr;
 }
@@ -176,7 +173,7 @@ inline void store_bins(float* zr, float* zi, int n, int k, __m128 re, __m128 im,
 }
 }  // namespace
 
-void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
+void BinauralRenderer::convolve(const float* f, float* zr, float* zi) {
     const int n = fft_.size();
     const int half = n / 2;
     const float* x[4] = {x_re_[0], x_im_[0], x_r_[0], x_r_[1]};
@@ -189,7 +186,7 @@ void BinauralRenderer::convolve(float* const* f, float* zr, float* zi) {
     ifft_.inverse_to_bitreversed(zr, zi);
 }
 
-void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) {
+void BinauralRenderer::convolve_crossfade(const float* from, float* to) {
     const int n = fft_.size();
     const int half = n / 2;
     const float* x[4] = {x_re_[0], x_im_[0], x_r_[0], x_r_[1]};
@@ -199,15 +196,13 @@ void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) 
     float* di = o_im_ + 4;
     const __m128 halve = _mm_set1_ps(0.5f);
     const MixRegisters m(mix_);
-    const int s = stride_;
-    float* const t[4] = {to[0], to[1], to[2], to[3]};
     // The new filters are blended here, as they are used (and kept for the blocks to come).
     // z gets the mean of the two filters' outputs, d their difference.
     for (int k = 0; k < half; k += 4) {
         __m128 f[4];
         for (int array = 0; array < 4; ++array) {
-            f[array] = m.blended(array * s + k, !(array & 1));
-            _mm_store_ps(t[array] + k, f[array]);
+            f[array] = m.blended(4 * k + 4 * array, !(array & 1));
+            _mm_store_ps(to + 4 * k + 4 * array, f[array]);
         }
         const PackedBins a = packed_bins(x, from, k);
         const PackedBins b = packed_bins(x, f[0], f[1], f[2], f[3], k);
@@ -219,8 +214,8 @@ void BinauralRenderer::convolve_crossfade(float* const* from, float* const* to) 
     }
     for (int array = 0; array < 4; ++array) {
         float v = (array & 1) ? 0.0f : mix_.flat;
-        for (int i = 0; i < 4; ++i) v += mix_.weight[i] * mix_.source[i][array * s + half];
-        to[array][half] = v;
+        for (int i = 0; i < 4; ++i) v += mix_.weight[i] * mix_.source[i][4 * half + 4 * array];
+        to[4 * half + 4 * array] = v;
     }
     float ar, ai, br, bi;
     packed_nyquist(x, from, half, ar, ai);
@@ -369,7 +364,7 @@ void BinauralRenderer::render(const float* in_left, const float* in_right, const
         }
     }
     if (change) {
-        for (int i = 0; i < 4; ++i) std::swap(cur_[i], next_[i]);
+        std::swap(cur_, next_);
         if (first) old_delay[0] = next_delay_[0], old_delay[1] = next_delay_[1];
         delay_[0] = next_delay_[0];
         delay_[1] = next_delay_[1];

@@ -25,8 +25,8 @@ struct FilterTarget {
 };
 
 // How the filters for a target are made from the measured directions' spectra: four directions'
-// spectra (left re, left im, right re, right im, a stride apart, as HrtfSet keeps them) and
-// their weights, plus a flat part in the real parts.
+// spectra (grouped four bins at a time, as HrtfSet keeps them) and their weights, plus a flat
+// part in the real parts.
 struct FilterMix {
     const float* source[4] = {};
     float weight[4] = {};
@@ -62,10 +62,10 @@ private:
     // by blend_filters(), or as they are used by convolve_crossfade().
     void choose_filters(const FilterTarget& target);
     void blend_filters();  // into next_
-    void convolve(float* const* spectra, float* re, float* im);
+    void convolve(const float* filters, float* re, float* im);
     // Into z: the block crossfaded from the `from` filters to the ones the mix makes, which it
     // stores in `to`; one inverse transform.
-    void convolve_crossfade(float* const* from, float* const* to);
+    void convolve_crossfade(const float* from, float* to);
     void delay_ear(int ear, float from, float to, float* out);
 
     int frame_ = 0, stride_ = 0, keep_ = 0, history_ = 0;
@@ -74,8 +74,8 @@ private:
     float* x_re_[2] = {};     // ear input spectra
     float* x_im_[2] = {};
     const float* x_r_[2] = {};  // the right ear's input spectrum (re, im): its own, or the left's
-    float* cur_[4] = {};      // current filters: left re, left im, right re, right im
-    float* next_[4] = {};
+    float* cur_ = nullptr;    // current filters, laid out as HrtfSet's spectra
+    float* next_ = nullptr;
     float* z_re_ = nullptr;   // inverse transform: left in re, right in im
     float* z_im_ = nullptr;
     float* o_re_ = nullptr;   // crossfading: the old filters' output, or the filters' difference spectrum

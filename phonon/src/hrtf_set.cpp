@@ -88,7 +88,14 @@ bool HrtfSet::init(int fft_size, float gain, bool rms_normalise, const Allocator
     stride_ = (fft.bins() + 3) & ~3;
     const size_t count = size_t(table::kDirectionCount) * 2 * 2 * size_t(stride_);
     spectra_ = alloc.floats(count);
-    if (!spectra_) {
+    // One ear's transform, before it is scaled and grouped.
+    float* re = alloc.floats(size_t(stride_));
+    float* im = alloc.floats(size_t(stride_));
+    if (!spectra_ || !re || !im) {
+        alloc.release(re);
+        alloc.release(im);
+        alloc.release(spectra_);
+        spectra_ = nullptr;
         fft.release(alloc);
         return false;
     }
@@ -105,16 +112,18 @@ bool HrtfSet::init(int fft_size, float gain, bool rms_normalise, const Allocator
             const double r = rms(d);
             scale *= r > 0.0 ? std::min(front_rms / r, 4.0) : 1.0;
         }
+        float* grouped = spectra_ + size_t(d) * 4 * size_t(stride_);
         for (int ear = 0; ear < 2; ++ear) {
-            float* re = spectra_ + (size_t(d) * 2 + size_t(ear)) * 2 * size_t(stride_);
-            float* im = re + stride_;
             fft.forward(table::kFilters + (size_t(d) * 2 + size_t(ear)) * size_t(taps), taps, re, im);
-            for (int k = 0; k < fft.bins(); ++k) {
-                re[k] = float(re[k] * scale);
-                im[k] = float(im[k] * scale);
+            for (int k = 0; k < stride_; ++k) {
+                float* group = grouped + 4 * (k & ~3) + 8 * ear + (k & 3);
+                group[0] = k < fft.bins() ? float(re[k] * scale) : 0.0f;
+                group[4] = k < fft.bins() ? float(im[k] * scale) : 0.0f;
             }
         }
     }
+    alloc.release(re);
+    alloc.release(im);
     fft.release(alloc);
     return true;
 }

@@ -31,10 +31,12 @@ public:
     void release(const Allocator& alloc);
 
     int fft_size() const { return fft_size_; }
-    int stride() const { return stride_; }  // floats per spectrum half (re or im), padded
+    int stride() const { return stride_; }  // bins per spectrum, padded to a multiple of 4
     int taps() const;
-    // Spectrum of direction d, ear e: re at [0, stride), im at [stride, 2 stride). Scaled by 1/fft_size.
-    const float* spectrum(int d, int ear) const { return spectra_ + (size_t(d) * 2 + size_t(ear)) * 2 * size_t(stride_); }
+    // Both ears' spectra of direction d (4 stride floats), scaled by 1/fft_size, in groups of four
+    // bins: left re, left im, right re, right im, four floats each. A direction is then one
+    // sequential stream, and four bins of it one cache line.
+    const float* spectrum(int d) const { return spectra_ + size_t(d) * 4 * size_t(stride_); }
     float delay(int d, int ear) const;  // samples at 48000 Hz
     float peak(int d, int ear) const;   // index of the filter's largest positive sample
 
