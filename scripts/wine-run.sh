@@ -12,8 +12,9 @@ set -euo pipefail
 export WINEPREFIX=${BELVARUND_WINEPREFIX:-$HOME/.cache/belvarund_audio/wine64}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installer dialogs in a fresh prefix.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installer dialogs in a fresh prefix, and no debugger: a program that crashes
+# ends with its fault at once instead of waiting in winedbg until the test's timeout.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 wine_bin=$(command -v wine || true)
 [ -n "$wine_bin" ] || { echo "wine-run.sh: wine is not installed (run scripts/setup.sh)" >&2; exit 127; }

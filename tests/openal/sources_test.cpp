@@ -253,10 +253,13 @@ TEST_P(Sources, HandlesThatNameNoHeldSourceAreIgnoredAndReachNoOpenALName) {
 }
 
 TEST_P(Sources, StaleHandlesNeverReachALaterSound) {
-	// OpenAL Soft hands a freed source name out again at once; the handles stay apart.
+	// OpenAL Soft hands a freed source name out again at once; the handles stay apart. A few
+	// hundred cycles show it: thousands in a burst can make OpenAL Soft 1.24.2 itself fault in
+	// alSourcePlay on a loaded machine (it finds no free voice), which is not what this tests.
+	constexpr int cycles = 300;
 	std::set<int64_t> handles;
 	std::set<uint32_t> names;
-	for (int i = 0; i < 2000; ++i) {
+	for (int i = 0; i < cycles; ++i) {
 		const Played p = play(at(0, 0, -1));
 		ASSERT_GT(p.handle, 0) << b.last_error();
 		ASSERT_LE(p.handle, INT_MAX);
@@ -264,7 +267,7 @@ TEST_P(Sources, StaleHandlesNeverReachALaterSound) {
 		names.insert(p.name);
 		b.stop(p.handle);
 	}
-	EXPECT_EQ(handles.size(), 2000u);
+	EXPECT_EQ(handles.size(), static_cast<size_t>(cycles));
 	EXPECT_EQ(names.size(), 1u) << "OpenAL reused its name, as it does";
 
 	struct Case {
