@@ -133,6 +133,17 @@ void RawKeyboard::keep_registration() const {
 	}
 	if (make_keyboard_registration(KeyboardRegistration{true, RIDEV_INPUTSINK, window})) {
 		displaced = now;
+		forget_unseen_releases();
+	}
+}
+
+// Releases made while the registration was away reached the engine alone. Windows' own key
+// state tells which keys are up now; it never marks one down, as presses count from events only.
+void RawKeyboard::forget_unseen_releases() const {
+	for (int code = 1; code < 255; ++code) {
+		if (keys_down[code] != 0 && (GetAsyncKeyState(code) & 0x8000) == 0) {
+			keys_down[code] = 0;
+		}
 	}
 }
 

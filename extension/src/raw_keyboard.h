@@ -36,10 +36,12 @@ protected:
 
 private:
 	void keep_registration() const;
+	void forget_unseen_releases() const;
 	void give_back_registration();
 
 	HWND__ *window = nullptr; // set only once start has fully succeeded
-	std::uint8_t keys_down[256] = {}; // 1 while the key is down, by virtual-key code
+	// 1 while the key is down, by virtual-key code; reads that take the registration back clear some.
+	mutable std::uint8_t keys_down[256] = {};
 	std::int32_t presses = 0; // makes of keys that were up; never reset
 	bool count_typed = false; // also take events that no keyboard device reported
 	// The registration that ours replaced, never one of this class's; kept up to date by reads.

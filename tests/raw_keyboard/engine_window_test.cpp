@@ -73,6 +73,28 @@ TEST_P(TheEnginesRegistrations, AKeyHeldWhileTheEngineRegistersAgainIsReleased) 
 	EXPECT_EQ(keyboard.presses_seen(), 1);
 }
 
+// Released after the engine registered again and before the next read: its event went to the
+// engine alone, so the read that takes the registration back must find the key up.
+TEST_P(TheEnginesRegistrations, AKeyReleasedBeforeTheRegistrationIsTakenBackIsUp) {
+	ScriptKeyboard keyboard = make_keyboard();
+	ASSERT_TRUE(keyboard.start());
+	ASSERT_TRUE(engine_window.take_foreground());
+	next_frame(keyboard);
+	press(key_b);
+	press(key_c);
+	next_frame(keyboard);
+	ASSERT_TRUE(keyboard.is_down(key_b));
+	ASSERT_TRUE(keyboard.is_down(key_c));
+	engine_window.set_mouse_captured(true);
+	release(key_b);
+	pump_messages();
+	ASSERT_EQ(GetAsyncKeyState(key_b) & 0x8000, 0) << "Windows' own key state";
+	ASSERT_NE(GetAsyncKeyState(key_c) & 0x8000, 0) << "Windows' own key state";
+	EXPECT_FALSE(keyboard.is_down(key_b));
+	EXPECT_TRUE(keyboard.is_down(key_c)) << "still held";
+	EXPECT_EQ(keyboard.presses_seen(), 2);
+}
+
 // A game that does not read the keyboard while in the background: the keys released there must
 // not stay down, and presses made there do not count.
 TEST_P(TheEnginesRegistrations, AnAltTabRoundTripLeavesNoKeyDown) {

@@ -15,6 +15,7 @@ using HANDLE = void *;
 using HICON = void *;
 using HCURSOR = void *;
 using HBRUSH = void *;
+using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using ULONG = std::uint32_t;
 using LONG = std::int32_t;
@@ -112,6 +113,9 @@ inline UINT GetRegisteredRawInputDevices(RAWINPUTDEVICE *, UINT *count, UINT) {
 	return 0;
 }
 inline UINT GetRawInputData(HRAWINPUT, UINT, void *, UINT *, UINT) { return ~0u; }
+
+// Keyboard state: every key is up.
+inline SHORT GetAsyncKeyState(int) { return 0; }
 
 // Foreground: no window is the foreground window.
 inline HWND GetForegroundWindow() { return nullptr; }
