@@ -7,32 +7,10 @@ namespace belvarund {
 namespace {
 
 // Longest path Windows hands out, in UTF-16 units.
-constexpr std::size_t longest_path = 32768;
+constexpr DWORD longest_path = 32768;
 
 // Any object of this library: its address tells Windows which module holds ScreenReader.
 const char this_library_marker = 0;
-
-// The folder of a module's file, with its trailing separator; empty when Windows cannot tell.
-std::u16string folder_of(HMODULE module) {
-	std::u16string path(MAX_PATH, u'\0');
-	for (;;) {
-		const DWORD length = GetModuleFileNameW(module, as_wide(path.data()), static_cast<DWORD>(path.size()));
-		if (length == 0) {
-			return {};
-		}
-		if (length < path.size()) {
-			path.resize(length);
-			break;
-		}
-		// Cut short: the whole path did not fit.
-		if (path.size() >= longest_path) {
-			return {};
-		}
-		path.resize(path.size() * 2);
-	}
-	const std::size_t separator = path.find_last_of(u"\\/");
-	return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator + 1);
-}
 
 HMODULE this_library() {
 	HMODULE module = nullptr;
@@ -41,24 +19,35 @@ HMODULE this_library() {
 	return module;
 }
 
-// The client by its full path in one folder; the client's own imports come from that folder and
-// the system folder only.
-HMODULE load_from(const std::u16string &folder, const char16_t *file_name) {
-	if (folder.empty()) {
+// The client by its full path beside a module's file; the client's own imports come from that
+// folder and the system folder only. The path is built in place: nothing is allocated, so a
+// constructor that calls this cannot throw into the engine.
+HMODULE load_beside(HMODULE module, const char16_t *file_name) {
+	char16_t path[longest_path]; // 64 KiB of stack, once per construction
+	const DWORD length = GetModuleFileNameW(module, as_wide(path), longest_path);
+	if (length == 0 || length >= longest_path) {
+		return nullptr; // Windows cannot tell, or the path was cut short
+	}
+	std::size_t folder = length; // up to and with the last separator
+	while (folder > 0 && path[folder - 1] != u'\\' && path[folder - 1] != u'/') {
+		--folder;
+	}
+	const std::size_t name_length = std::char_traits<char16_t>::length(file_name);
+	if (folder == 0 || folder + name_length >= longest_path) {
 		return nullptr;
 	}
-	const std::u16string path = folder + file_name;
-	return LoadLibraryExW(as_wide(path.c_str()), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+	std::char_traits<char16_t>::copy(path + folder, file_name, name_length + 1);
+	return LoadLibraryExW(as_wide(path), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 } // namespace
 
 HMODULE load_trusted_nvda_client(const char16_t *file_name) {
-	if (HMODULE client = load_from(folder_of(nullptr), file_name)) {
+	if (HMODULE client = load_beside(nullptr, file_name)) {
 		return client;
 	}
 	if (HMODULE library = this_library()) {
-		if (HMODULE client = load_from(folder_of(library), file_name)) {
+		if (HMODULE client = load_beside(library, file_name)) {
 			return client;
 		}
 	}
